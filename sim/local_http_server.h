@@ -1,0 +1,98 @@
+#pragma once
+
+#include <Poco/Net/HTTPCookie.h>
+#include <Poco/Net/NameValueCollection.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServer;
+}
+
+namespace sim {
+
+// One request as a handler and the tests see it.
+struct HttpExchange {
+    std::string method;
+    std::string path;
+    std::string rawQuery;
+    Poco::Net::NameValueCollection headers;
+    std::string body;
+
+    // Percent-decoded value of a query key; "" when absent.
+    std::string queryValue(const std::string& key) const;
+    // Value of a cookie the client sent; "" when absent.
+    std::string cookie(const std::string& name) const;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string contentType = "text/html";
+    std::string body;
+    std::vector<Poco::Net::HTTPCookie> cookies;
+};
+
+// Faults the server applies to every reply, whatever the handler answered.
+enum class FaultMode {
+    None,
+    EmptyBody,
+    Status500,
+    RedirectWithCookie, // 302 that sets the cookie "redirected"
+    GzipBody,           // the handler's body, gzip-compressed
+    BrokenGzip,         // a gzip head followed by an invalid stream
+    OversizedBody,      // more bytes than any client accepts
+    Silent,             // accepts the request and never answers
+};
+
+// A real HTTP server on 127.0.0.1 with an ephemeral port. Handlers are
+// registered by exact path; other paths answer 404.
+class LocalHttpServer {
+public:
+    using Handler = std::function<void(const HttpExchange&, HttpReply&)>;
+
+    static constexpr std::uint64_t kOversizedBytes = 64ull * 1024 * 1024 + 64 * 1024;
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    void handle(const std::string& path, Handler handler);
+    void setFaultMode(FaultMode mode);
+
+    void start();
+    void stop();
+
+    std::uint16_t port() const;
+    // "127.0.0.1:<port>", the form host settings take.
+    std::string hostAndPort() const;
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+
+    std::vector<HttpExchange> receivedRequests() const;
+
+    class Dispatcher;
+
+private:
+    friend class Dispatcher;
+    void serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault);
+    void waitWhileSilent();
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Handler> handlers_;
+    std::vector<HttpExchange> received_;
+    FaultMode faultMode_ = FaultMode::None;
+    bool stopping_ = false;
+    std::condition_variable silentWake_;
+    std::unique_ptr<Poco::Net::HTTPServer> server_;
+};
+
+} // namespace sim

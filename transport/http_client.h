@@ -1,0 +1,49 @@
+#pragma once
+
+#include "transport/connection_timeouts.h"
+
+#include <Poco/Net/HTTPCookie.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The program's one HTTP client: browser-like requests, a cookie jar of its
+// own that is sent back with every later request, gzip bodies inflated.
+class HttpClient {
+public:
+    enum Method { GET = 0, POST = 1 };
+    using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+    // Bodies (raw or inflated) above this size are refused.
+    static constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+
+    HttpClient();
+    explicit HttpClient(ConnectionTimeouts timeouts);
+    ~HttpClient();
+
+    // The reply body of a 200 reply; "" on every failure (see lastError()).
+    std::string Request(int method, std::string address, HeaderList headers, std::string body);
+    std::string Get(std::string address);
+    // Value of the oldest jar entry with exactly this name; "" when none.
+    std::string GetCookie(std::string name) const;
+
+    // Why the last request gave "" (empty after a success).
+    const std::string& lastError() const { return lastError_; }
+    const std::vector<Poco::Net::HTTPCookie>& cookies() const { return cookieJar_; }
+
+private:
+    std::string exchange(int method, const std::string& address, const HeaderList& headers,
+                         const std::string& body);
+
+    std::vector<Poco::Net::HTTPCookie> cookieJar_;
+    ConnectionTimeouts timeouts_;
+    std::string lastError_;
+};
+
+// Cookie matching as browsers do it: the host equals the domain (a leading
+// dot ignored) or ends with "." + domain; the request path equals the cookie
+// path or continues it at a "/". Empty domain or path matches everything.
+bool cookieDomainMatches(const std::string& host, const std::string& domain);
+bool cookiePathMatches(const std::string& requestPath, const std::string& cookiePath);
