@@ -1,0 +1,83 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const std::string& content)
+{
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string systemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+bool replaceFileAtomically(const std::filesystem::path& target, const std::string& content,
+                           const std::filesystem::path& backup, std::string& error, mode_t mode)
+{
+    std::string temporary = target.string() + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = systemError("cannot create " + temporary);
+        return false;
+    }
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (!written)
+        error = systemError("cannot write " + temporary);
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (!backup.empty() && std::filesystem::exists(target)) {
+        std::error_code ignored;
+        std::filesystem::remove(backup, ignored);
+        if (::link(target.c_str(), backup.c_str()) != 0)
+            std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing,
+                                       ignored);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = systemError("cannot replace " + target.string());
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool readWholeFile(const std::filesystem::path& file, std::string& content)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = buffer.str();
+    return !in.bad();
+}

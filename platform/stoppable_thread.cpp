@@ -1,0 +1,103 @@
+#include "platform/stoppable_thread.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Runnable.h>
+#include <Poco/Thread.h>
+
+#include <exception>
+
+#include <unistd.h>
+
+struct StoppableThread::Runner : Poco::Runnable {
+    Runner(StoppableThread& owner, Body body) : owner(owner), body(std::move(body)) {}
+
+    void run() override
+    {
+        int code = -1;
+        std::string failure;
+        try {
+            code = body(*owner.stop_);
+        } catch (const Poco::Exception& e) {
+            failure = e.displayText();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
+        std::lock_guard lock(owner.mutex_);
+        owner.exitCode_ = code;
+        owner.failure_ = std::move(failure);
+    }
+
+    StoppableThread& owner;
+    Body body;
+};
+
+StoppableThread::StoppableThread() : stop_(std::make_shared<StopSignal>()) {}
+
+StoppableThread::~StoppableThread()
+{
+    stopAndJoin();
+}
+
+bool StoppableThread::start(Body body, int stackBytes)
+{
+    if (running())
+        return false;
+    join();
+    stop_ = std::make_shared<StopSignal>();
+    runner_ = std::make_unique<Runner>(*this, std::move(body));
+    thread_ = std::make_unique<Poco::Thread>();
+    if (stackBytes > 0) {
+        // The system takes stack sizes in whole pages only.
+        const long page = ::sysconf(_SC_PAGESIZE);
+        thread_->setStackSize(static_cast<int>((stackBytes + page - 1) / page * page));
+    }
+    try {
+        thread_->start(*runner_);
+    } catch (const Poco::Exception& e) {
+        thread_.reset();
+        std::lock_guard lock(mutex_);
+        exitCode_ = -1;
+        failure_ = e.displayText();
+        return false;
+    }
+    return true;
+}
+
+void StoppableThread::requestStop()
+{
+    stop_->request();
+}
+
+void StoppableThread::join()
+{
+    if (!thread_)
+        return;
+    thread_->join();
+    thread_.reset();
+    runner_.reset();
+}
+
+void StoppableThread::stopAndJoin()
+{
+    requestStop();
+    join();
+}
+
+bool StoppableThread::running() const
+{
+    return thread_ && thread_->isRunning();
+}
+
+int StoppableThread::exitCode() const
+{
+    std::lock_guard lock(mutex_);
+    return exitCode_;
+}
+
+std::string StoppableThread::failure() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
+}

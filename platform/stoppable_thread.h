@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/stop_signal.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Poco {
+class Thread;
+}
+
+// A thread that is asked to stop and then joined, never detached or killed.
+// The body gets the stop signal to poll and to sleep on; whatever it throws
+// is caught at the boundary and kept as `failure()`.
+class StoppableThread {
+public:
+    using Body = std::function<int(const StopSignal&)>;
+
+    StoppableThread();
+    ~StoppableThread(); // stopAndJoin()
+    StoppableThread(const StoppableThread&) = delete;
+    StoppableThread& operator=(const StoppableThread&) = delete;
+
+    // Starts the body; stackBytes 0 keeps the system's default.
+    // False when a previous body is still running.
+    bool start(Body body, int stackBytes = 0);
+    void requestStop();
+    void join();
+    void stopAndJoin();
+    bool running() const;
+
+    // The body's result; -1 when it threw.
+    int exitCode() const;
+    std::string failure() const;
+
+private:
+    struct Runner;
+
+    std::unique_ptr<Poco::Thread> thread_;
+    std::unique_ptr<Runner> runner_;
+    std::shared_ptr<StopSignal> stop_;
+    mutable std::mutex mutex_;
+    int exitCode_ = 0;
+    std::string failure_;
+};

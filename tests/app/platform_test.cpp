@@ -1,0 +1,197 @@
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/data_protection.h"
+#include "platform/installation_settings.h"
+#include "platform/signature.h"
+#include "platform/stoppable_thread.h"
+#include "platform/user_profile_store.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+unsigned modeOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+TEST(Clock, SystemSleepEndsAsSoonAsAStopIsRequested)
+{
+    StopSignal stop;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(20ms);
+        stop.request();
+    });
+    EXPECT_FALSE(systemClock().sleepFor(60'000, stop));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_FALSE(systemClock().sleepFor(10, stop));
+}
+
+TEST(Clock, FakeClockAdvancesInsteadOfWaitingAndLocalTimeRoundTrips)
+{
+    FakeClock clock;
+    StopSignal stop;
+    const auto before = clock.monotonicMs();
+    EXPECT_TRUE(clock.sleepFor(3 * 60 * 60 * 1000, stop));
+    EXPECT_EQ(clock.monotonicMs() - before, 3u * 60 * 60 * 1000);
+
+    const LocalTime noon{2026, 6, 15, 12, 30, 5};
+    clock.setWallSeconds(fromLocalTime(noon));
+    const LocalTime back = clock.localTime();
+    EXPECT_EQ(std::tie(back.year, back.month, back.day, back.hour, back.minute, back.second),
+              std::tie(noon.year, noon.month, noon.day, noon.hour, noon.minute, noon.second));
+}
+
+TEST(StoppableThread, StopsCooperativelyAndJoins)
+{
+    StoppableThread thread;
+    std::promise<void> started;
+    ASSERT_TRUE(thread.start(
+        [&](const StopSignal& stop) {
+            started.set_value();
+            while (systemClock().sleepFor(200, stop)) {
+            }
+            return 7;
+        },
+        1'024'000));
+    started.get_future().wait();
+    EXPECT_FALSE(thread.start([](const StopSignal&) { return 0; }));
+    thread.stopAndJoin();
+    EXPECT_FALSE(thread.running());
+    EXPECT_EQ(thread.exitCode(), 7);
+}
+
+TEST(StoppableThread, AnExceptionStaysInsideTheThread)
+{
+    StoppableThread thread;
+    thread.start([](const StopSignal&) -> int { throw std::runtime_error("broken body"); });
+    thread.join();
+    EXPECT_EQ(thread.exitCode(), -1);
+    EXPECT_EQ(thread.failure(), "broken body");
+
+    // The same object runs again once the first body ended.
+    ASSERT_TRUE(thread.start([](const StopSignal&) { return 3; }));
+    thread.join();
+    EXPECT_EQ(thread.exitCode(), 3);
+    EXPECT_EQ(thread.failure(), "");
+}
+
+TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld)
+{
+    const std::string chinese = "\xD6\xD0\xCE\xC4"; // "中文"
+    EXPECT_EQ(utf8ToCp936("中文 ok"), chinese + " ok");
+    EXPECT_EQ(cp936ToUtf8(chinese), "中文");
+    EXPECT_EQ(cp936ToUtf16(chinese), u"中文");
+    EXPECT_EQ(utf16ToCp936(u"中文"), chinese);
+    EXPECT_EQ(utf16ToCp936(u"a\U0001F600b"), "a?b");
+    EXPECT_EQ(utf16ToCp936(u""), "");
+    EXPECT_EQ(cp936ToUtf16(std::string("a\xD6", 2)), u"");
+    EXPECT_EQ(cp936ToUtf8(std::string("\xFF\x20", 2)), "");
+}
+
+TEST(CodePage, ThreadsConvertAtOnceWithoutTouchingTheLocale)
+{
+    std::vector<std::future<bool>> results;
+    for (int i = 0; i < 8; ++i) {
+        results.push_back(std::async(std::launch::async, [] {
+            for (int round = 0; round < 200; ++round) {
+                if (cp936ToUtf8(utf8ToCp936("中文")) != "中文")
+                    return false;
+            }
+            return true;
+        }));
+    }
+    for (auto& result : results)
+        EXPECT_TRUE(result.get());
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+}
+
+TEST(DataProtection, RoundTripsUnderAPrivateKeyAndRejectsAlteredText)
+{
+    TempDir home;
+    const DataProtection protection(home / "kuvo");
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    const std::string sealed = protection.protect(digest);
+    ASSERT_TRUE(DataProtection::isProtected(sealed));
+    EXPECT_EQ(sealed.find(digest), std::string::npos);
+    EXPECT_EQ(protection.unprotect(sealed), digest);
+    EXPECT_EQ(modeOf(protection.keyFile()), 0600u);
+    EXPECT_EQ(modeOf(home / "kuvo"), 0700u);
+
+    std::string altered = sealed;
+    altered[altered.size() - 40] = altered[altered.size() - 40] == '0' ? '1' : '0';
+    EXPECT_EQ(protection.unprotect(altered), std::nullopt);
+    EXPECT_EQ(protection.unprotect(digest), std::nullopt);
+    EXPECT_EQ(DataProtection(home / "other-user").unprotect(sealed), std::nullopt);
+}
+
+TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile)
+{
+    TempDir home;
+    UserProfileStore store(home / "kuvo" / "profile");
+    EXPECT_FALSE(store.keyExists("Software\\Kuvo"));
+    ASSERT_TRUE(store.writeValue("Software\\Kuvo", "Window", "100,200"));
+    ASSERT_TRUE(store.writeValue("Software\\Kuvo", "Name", "a=b"));
+    EXPECT_TRUE(UserProfileStore(home / "kuvo" / "profile").keyExists("Software\\Kuvo"));
+    EXPECT_EQ(store.readValue("Software\\Kuvo", "Window"), "100,200");
+    EXPECT_EQ(store.readValue("Software\\Kuvo", "Name"), "a=b");
+    EXPECT_EQ(store.readValue("Software\\Kuvo", "Missing"), std::nullopt);
+    EXPECT_FALSE(store.writeValue("Software\\Kuvo", "Bad", "two\nlines"));
+    EXPECT_EQ(modeOf(home / "kuvo" / "profile"), 0600u);
+}
+
+TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise)
+{
+    TempDir folder;
+    const auto defaults = InstallationSettings::load(folder / "missing.ini");
+    EXPECT_EQ(defaults.roomLoginPort, 9000);
+    EXPECT_EQ(defaults.roomPolicyPort, 843);
+    EXPECT_EQ(defaults.gameDataPort, 80);
+    EXPECT_EQ(defaults.updatePublicKey, "");
+
+    std::ofstream(folder / "kuvo.ini") << "[game]\ndata_host = 127.0.0.1\ndata_port = 8081\n"
+                                          "[login]\ncheck_host = 127.0.0.1:9001\n"
+                                          "[room]\nlogin_port = notaport\npolicy_port = 70000\n"
+                                          "[update]\nhost = 127.0.0.1:9002\npublic_key = abcd\n";
+    const auto settings = InstallationSettings::load(folder / "kuvo.ini");
+    EXPECT_EQ(settings.gameDataPort, 8081);
+    EXPECT_EQ(settings.loginCheckHost, "127.0.0.1:9001");
+    EXPECT_EQ(settings.loginHost, defaults.loginHost);
+    EXPECT_EQ(settings.roomLoginPort, 9000);
+    EXPECT_EQ(settings.roomPolicyPort, 843);
+    EXPECT_EQ(settings.updateHost, "127.0.0.1:9002");
+    EXPECT_EQ(settings.updatePublicKey, "abcd");
+}
+
+TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey)
+{
+    const auto maker = generateSigningKeyPair();
+    const auto stranger = generateSigningKeyPair();
+    ASSERT_EQ(maker.publicKeyHex.size(), 64u);
+    const std::string archive("PK\x03\x04 archive", 14);
+    const std::string signature = signMessage(maker.privateKey, archive);
+    EXPECT_TRUE(verifySignature(maker.publicKeyHex, archive, signature));
+    EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive + "x", signature));
+    EXPECT_FALSE(verifySignature(stranger.publicKeyHex, archive, signature));
+    EXPECT_FALSE(verifySignature("", archive, signature));
+    EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive, signature.substr(1)));
+}
+
+} // namespace
