@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/installation_settings.h"
+#include "transport/connection_timeouts.h"
+
+#include <memory>
+#include <string>
+
+class HttpClient;
+
+// Logs one account in through the platform's web login: check, captcha
+// picture, login. The cookies of all three stay in one HttpClient, which
+// the account's game session takes over after a successful login.
+class WebLoginSession {
+public:
+    explicit WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts = {},
+                             const Clock& clock = systemClock());
+    ~WebLoginSession();
+
+    // False when the text is not a decimal QQ number; the check and the
+    // captcha picture then send nothing.
+    bool SetUin(std::string qq);
+    // True when no captcha is needed; the platform's code is then kept.
+    bool Check();
+    std::string GetCaptchaImage();
+    // The platform's reply in ANSI text; "" when nothing could be sent
+    // (GetLastError() says why) or nothing came back.
+    std::string Login(std::string qq, std::string password, std::string verifyCode);
+
+    std::string GetUin() const { return uin_; }
+    std::string GetSkey() const { return skey_; }
+    std::string GetVerifyCode() const { return verifyCode_; }
+    std::string GetPasswordDigest() const { return passwordDigest_; }
+    // Why the last call sent nothing, in ANSI text; "" otherwise.
+    std::string GetLastError() const { return lastError_; }
+
+    HttpClient* GetHttpClient() const { return httpClient_.get(); }
+    // Hands the client, cookies and all, to its next owner.
+    std::unique_ptr<HttpClient> TakeHttpClient();
+
+private:
+    bool refuseUnlessValidUin(const std::string& qq);
+
+    std::unique_ptr<HttpClient> httpClient_;
+    std::string skey_;
+    std::string uin_;
+    std::string verifyCode_;
+    std::string passwordDigest_;
+    std::string lastError_;
+    InstallationSettings settings_;
+    const Clock& clock_;
+};
+
+// The password value of the login request: upper-case hex MD5 over the
+// upper-cased hex MD5 of (password bytes + 8-byte QQ number) and code.
+std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq, const std::string& verifyCode);

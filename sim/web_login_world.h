@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace sim {
+
+class LocalHttpServer;
+
+// The platform's web login: "/check", "/getimage" and "/login" on one server.
+class WebLoginWorld {
+public:
+    struct Account {
+        std::string qq;
+        std::string password;
+        bool needsCaptcha = false;
+        bool securityCard = false;
+    };
+
+    // The code the check hands out when no captcha is needed, and the one
+    // the captcha picture shows.
+    static constexpr const char* kCheckCode = "!QAZ";
+    static constexpr const char* kCaptchaCode = "kvwx";
+
+    explicit WebLoginWorld(LocalHttpServer& server);
+
+    void addAccount(const Account& account);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace sim

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct ZipEntry {
+    std::string name; // written as given, "../x" and "/x" included
+    std::string content;
+    bool symbolicLink = false; // content is then the link's target
+};
+
+// A zip archive of stored (uncompressed) entries, made by a Unix host.
+std::string makeZipArchive(const std::vector<ZipEntry>& entries);
+
+} // namespace sim

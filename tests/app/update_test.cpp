@@ -1,0 +1,175 @@
+#include "app/update_download.h"
+#include "app/version_info.h"
+#include "platform/signature.h"
+#include "platform/stop_signal.h"
+#include "sim/local_http_server.h"
+#include "sim/update_host.h"
+#include "sim/zip_writer.h"
+#include "tests/support/platform_doubles.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.start();
+        std::ofstream(work / "kuvo") << "old program";
+    }
+
+    UpdateDownloadJob job(std::uint64_t size = 0) const
+    {
+        return {host.archiveUrl(), size, keys.publicKeyHex, work.path(), {500ms, 500ms, 500ms}};
+    }
+
+    std::vector<std::string> filesOf(const fs::path& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(entry.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    sim::LocalHttpServer server;
+    SigningKeyPair keys = generateSigningKeyPair();
+    sim::UpdateHost host{server, keys.privateKey};
+    TempDir work;
+    StopSignal stop;
+    VersionInfo record;
+    std::mutex recordLock;
+};
+
+TEST_F(UpdateTest, OnlyANewerVersionIsAnnounced)
+{
+    int announced = 0;
+    host.publish(40, "archive");
+    EXPECT_EQ(UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }), 0);
+    EXPECT_EQ(announced, 0);
+
+    host.publish(41, "archive", 1);
+    EXPECT_EQ(UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }), 0);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(record.version, 41);
+    EXPECT_EQ(record.force, 1);
+    EXPECT_EQ(record.updateUrl, host.archiveUrl());
+    EXPECT_EQ(record.updateSize, 7u);
+}
+
+TEST_F(UpdateTest, AnUnusableDescriptionFailsAndNoAnswerKeepsTheRecord)
+{
+    host.publish(41, "archive");
+    ASSERT_EQ(record.CheckUpdate(server.hostAndPort()), 0);
+    for (const char* description :
+         {"not json", "[41]", R"({"version": 42})", R"({"version": "new", "update_url": "", "force": 0,
+            "update_size": 1, "doExit": 0, "exitURL": "", "updateway": 0})"}) {
+        host.setDescription(description);
+        EXPECT_NE(record.CheckUpdate(server.hostAndPort()), 0) << description;
+        EXPECT_EQ(record.version, 41) << description;
+    }
+    host.setDescription(R"({"version": 43, "update_url": "u", "force": "1", "update_size": 9,
+                            "doExit": 5, "exitURL": 7, "updateway": 1, "other": []})");
+    EXPECT_EQ(record.CheckUpdate(server.hostAndPort()), 0);
+    EXPECT_EQ(record.version, 43);
+    EXPECT_EQ(record.exitUrl, "7");
+
+    server.setFaultMode(sim::FaultMode::Status500);
+    EXPECT_EQ(UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, {}), 0);
+    EXPECT_EQ(record.version, 43);
+}
+
+TEST_F(UpdateTest, AGoodArchiveReplacesTheProgramThenTheProcessEnds)
+{
+    host.publish(41, sim::makeZipArchive({{"kuvo", "new program"}, {"data/tables.bin", std::string("\0\1", 2)}}));
+    ScriptedMessageBox messages;
+    RecordingProcessEnder ender;
+    EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), 0);
+
+    EXPECT_EQ(readFile(work / "kuvo"), "new program");
+    EXPECT_EQ(readFile(work / "data" / "tables.bin"), std::string("\0\1", 2));
+    EXPECT_EQ(filesOf(work.path()), (std::vector<std::string>{"data", "data/tables.bin", "kuvo"}));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].caption, "更新成功！");
+    EXPECT_EQ(messages.shown()[0].text, "更新成功！请重新打开新版本的\"LumidorWendrel\"！");
+    EXPECT_EQ(ender.exitCode, 0);
+}
+
+TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges)
+{
+    const std::string archive = sim::makeZipArchive({{"kuvo", "tampered"}});
+    const auto stranger = generateSigningKeyPair();
+    for (const std::string signature : {std::string(), std::string(64, 'x'), signMessage(stranger.privateKey, archive)}) {
+        host.publish(41, archive);
+        host.setSignature(signature);
+        EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::BadSignature);
+    }
+    host.publish(41, archive);
+    UpdateDownloadJob unkeyed = job();
+    unkeyed.publicKeyHex.clear();
+    EXPECT_EQ(InstallUpdate(unkeyed, stop), UpdateOutcome::BadSignature);
+
+    ScriptedMessageBox messages;
+    RecordingProcessEnder ender;
+    host.setSignature("bad");
+    EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), -1);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_FALSE(ender.exitCode.has_value());
+    EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
+TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused)
+{
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), work / "linked");
+    host.publish(41, sim::makeZipArchive({{"../escaped.txt", "x"},
+                                          {"/tmp/absolute.txt", "x"},
+                                          {"deep/../../escaped2.txt", "x"},
+                                          {"shortcut", "/etc", true},
+                                          {"linked/through.txt", "x"},
+                                          {"kuvo", "new program"}}));
+    std::vector<std::string> refused;
+    EXPECT_EQ(InstallUpdate(job(), stop, &refused), UpdateOutcome::Installed);
+    std::sort(refused.begin(), refused.end());
+    EXPECT_EQ(refused, (std::vector<std::string>{"../escaped.txt", "/tmp/absolute.txt", "deep/../../escaped2.txt",
+                                                 "linked/through.txt", "shortcut"}));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(work / "shortcut"));
+    EXPECT_EQ(readFile(work / "kuvo"), "new program");
+}
+
+TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing)
+{
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    host.publish(41, archive);
+    EXPECT_EQ(InstallUpdate(job(archive.size() - 1), stop), UpdateOutcome::TooLarge);
+
+    host.publish(41, "PK but not a zip archive");
+    EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::BadArchive);
+
+    stop.request();
+    host.publish(41, archive);
+    EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::Stopped);
+    EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "app/web_login_session.h"
+#include "platform/code_page.h"
+#include "sim/local_http_server.h"
+#include "sim/web_login_world.h"
+#include "tests/support/fake_clock.h"
+#include "transport/http_client.h"
+
+#include <Poco/MD5Engine.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string md5Hex(const std::string& text)
+{
+    Poco::MD5Engine engine;
+    engine.update(text);
+    return Poco::DigestEngine::digestToHex(engine.digest());
+}
+
+class WebLoginSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world.addAccount({"10001", "secret", false, false});
+        world.addAccount({"10002", "picture", true, false});
+        world.addAccount({"10003", "guarded", false, true});
+        server.start();
+        settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost =
+            settings.loginImageCacheHost = server.hostAndPort();
+    }
+
+    WebLoginSession session() { return WebLoginSession(settings, {500ms, 500ms, 500ms}, clock); }
+    sim::HttpExchange lastRequest() const { return server.receivedRequests().back(); }
+
+    sim::LocalHttpServer server;
+    sim::WebLoginWorld world{server};
+    InstallationSettings settings;
+    FakeClock clock;
+};
+
+TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode)
+{
+    WebLoginSession login = session();
+    ASSERT_TRUE(login.SetUin("10001"));
+    ASSERT_TRUE(login.Check());
+    EXPECT_EQ(login.GetVerifyCode(), "!QAZ");
+    EXPECT_TRUE(std::regex_match(lastRequest().rawQuery, std::regex(R"(uin=10001&appid=15000101&r=0\.\d{1,5})")));
+
+    const std::string reply = login.Login("10001", "secret", "");
+    EXPECT_NE(reply.find(utf8ToCp936("登录成功！")), std::string::npos) << reply;
+    EXPECT_EQ(login.GetSkey(), "@sk10001");
+    EXPECT_EQ(login.GetPasswordDigest(), md5Hex("secret"));
+    const auto sent = lastRequest();
+    EXPECT_NE(sent.rawQuery.find("verifycode=%21QAZ&"), std::string::npos);
+    EXPECT_EQ(sent.queryValue("u1"), "http://" + server.hostAndPort() + "/qzone/v5/loginsucc.html?para=izone");
+    EXPECT_TRUE(sent.rawQuery.ends_with("&action=21-38-12026497&g=1&t=1&dummy="));
+
+    // The account's game session keeps the login's cookies.
+    const auto client = login.TakeHttpClient();
+    EXPECT_EQ(client->GetCookie("skey"), "@sk10001");
+}
+
+TEST_F(WebLoginSessionTest, CaptchaCodeIsUpperCasedInTheDigestOnlyAndTheCookiesTravel)
+{
+    WebLoginSession login = session();
+    login.SetUin("10002");
+    EXPECT_FALSE(login.Check());
+    EXPECT_EQ(login.GetVerifyCode(), "");
+    const std::string picture = login.GetCaptchaImage();
+    EXPECT_EQ(picture.size(), 15u);
+    EXPECT_NE(picture.find('\0'), std::string::npos);
+
+    login.Login("10002", "picture", "kvwx");
+    const auto sent = lastRequest();
+    EXPECT_EQ(sent.queryValue("verifycode"), "kvwx");
+    EXPECT_EQ(sent.cookie("ptvfsession"), "ptvf10002");
+    EXPECT_EQ(sent.cookie("verifysession"), "vs10002");
+    EXPECT_EQ(login.GetSkey(), "@sk10002");
+}
+
+TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAreHashed)
+{
+    WebLoginSession login = session();
+    login.SetUin("10001");
+    login.Check();
+    const std::string digest = md5Hex("secret");
+    login.Login("10001", Poco::toUpper(digest), "");
+    EXPECT_EQ(login.GetSkey(), "@sk10001");
+    EXPECT_EQ(login.GetPasswordDigest(), Poco::toUpper(digest));
+
+    for (const std::string password : {std::string(31, 'a'), std::string(33, 'a')}) {
+        world.addAccount({"10009", password, false, false});
+        WebLoginSession other = session();
+        other.SetUin("10009");
+        other.Check();
+        other.Login("10009", password, "");
+        EXPECT_EQ(other.GetSkey(), "@sk10009") << password.size();
+        EXPECT_EQ(other.GetPasswordDigest(), md5Hex(password));
+    }
+}
+
+TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty)
+{
+    WebLoginSession wrong = session();
+    wrong.SetUin("10001");
+    wrong.Check();
+    EXPECT_NE(wrong.Login("10001", "not-it", "").find("ptuiCB('3'"), std::string::npos);
+    EXPECT_EQ(wrong.GetSkey(), "");
+
+    WebLoginSession guarded = session();
+    guarded.SetUin("10003");
+    guarded.Check();
+    EXPECT_NE(guarded.Login("10003", "guarded", "").find("mibao"), std::string::npos);
+    EXPECT_EQ(guarded.GetSkey(), "");
+
+    server.setFaultMode(sim::FaultMode::Status500);
+    WebLoginSession unreachable = session();
+    unreachable.SetUin("10001");
+    EXPECT_FALSE(unreachable.Check());
+    EXPECT_EQ(unreachable.GetCaptchaImage(), "");
+    EXPECT_EQ(unreachable.Login("10001", "secret", "abcd"), "");
+    EXPECT_EQ(unreachable.GetSkey(), "");
+}
+
+TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest)
+{
+    for (const char* qq : {"", "1000a", "1,000", " 10001", "-5", "99999999999999999999"}) {
+        WebLoginSession login = session();
+        EXPECT_FALSE(login.SetUin(qq)) << qq;
+        EXPECT_FALSE(login.Check()) << qq;
+        EXPECT_EQ(login.GetCaptchaImage(), "") << qq;
+        EXPECT_EQ(login.Login(qq, "secret", "abcd"), "") << qq;
+        EXPECT_FALSE(login.GetLastError().empty()) << qq;
+    }
+    WebLoginSession login = session();
+    EXPECT_EQ(login.Login("10001", std::string(32, 'z'), "abcd"), "");
+    EXPECT_FALSE(login.GetLastError().empty());
+    EXPECT_TRUE(server.receivedRequests().empty());
+}
+
+TEST(LoginPasswordValue, UsesTheNumberNotItsSpelling)
+{
+    const std::string bytes = "0123456789abcdef";
+    EXPECT_EQ(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10001, "ABCD"));
+    EXPECT_NE(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10002, "abcd"));
+    EXPECT_TRUE(std::regex_match(LoginPasswordValue(bytes, 1, ""), std::regex("[0-9A-F]{32}")));
+}
+
+} // namespace
