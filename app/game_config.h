@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/singleton.h"
 #include "app/user_config.h"
 #include "platform/data_protection.h"
+#include "protocol/singleton.h"
 
 #include <Poco/AutoPtr.h>
 
@@ -56,6 +56,3 @@ private:
     Accounts accounts_;
     std::string lastProblem_;
 };
-
-template <>
-CGameConfig* CSingleton<CGameConfig>::GetInstance();

@@ -185,7 +185,7 @@ TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey)
     const auto maker = generateSigningKeyPair();
     const auto stranger = generateSigningKeyPair();
     ASSERT_EQ(maker.publicKeyHex.size(), 64u);
-    const std::string archive("PK\x03\x04 archive", 14);
+    const std::string archive = std::string("PK\x03\x04", 4) + " archive";
     const std::string signature = signMessage(maker.privateKey, archive);
     EXPECT_TRUE(verifySignature(maker.publicKeyHex, archive, signature));
     EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive + "x", signature));

@@ -115,7 +115,7 @@ TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges)
 {
     const std::string archive = sim::makeZipArchive({{"kuvo", "tampered"}});
     const auto stranger = generateSigningKeyPair();
-    for (const std::string signature : {std::string(), std::string(64, 'x'), signMessage(stranger.privateKey, archive)}) {
+    for (const std::string& signature : {std::string(), std::string(64, 'x'), signMessage(stranger.privateKey, archive)}) {
         host.publish(41, archive);
         host.setSignature(signature);
         EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::BadSignature);

@@ -93,7 +93,7 @@ TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAre
     EXPECT_EQ(login.GetSkey(), "@sk10001");
     EXPECT_EQ(login.GetPasswordDigest(), Poco::toUpper(digest));
 
-    for (const std::string password : {std::string(31, 'a'), std::string(33, 'a')}) {
+    for (const std::string& password : {std::string(31, 'a'), std::string(33, 'a')}) {
         world.addAccount({"10009", password, false, false});
         WebLoginSession other = session();
         other.SetUin("10009");

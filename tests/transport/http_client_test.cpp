@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         server.handle("/echo", [this](const HttpExchange&, HttpReply& reply) { reply.body = replyBody; });
-        server.handle("/set", [this](const HttpExchange& request, HttpReply& reply) {
+        server.handle("/set", [this](const HttpExchange&, HttpReply& reply) {
             for (const auto& [name, value] : cookiesToSet)
                 reply.cookies.emplace_back(name, value);
             reply.body = "ok";
@@ -153,7 +153,7 @@ TEST_F(HttpClientTest, OnlyTheLeadingBytesDecideGzip)
     EXPECT_EQ(client.Get(url("/echo")), "hello");
 
     server.setFaultMode(FaultMode::None);
-    for (const std::string body : {std::string("\x1F\x8B\x08", 3), std::string("\x1F\x8B\x00zz", 5),
+    for (const std::string& body : {std::string("\x1F\x8B\x08", 3), std::string("\x1F\x8B\x00zz", 5),
                                    std::string("a\0\0b", 4)}) {
         replyBody = body;
         EXPECT_EQ(client.Get(url("/echo")), body);
