@@ -191,7 +191,7 @@ std::string LocalHttpServer::baseUrl() const
 std::vector<HttpExchange> LocalHttpServer::receivedRequests() const
 {
     std::lock_guard lock(mutex_);
-    return received_;
+    return {received_.begin(), received_.end()};
 }
 
 void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault)
@@ -200,6 +200,8 @@ void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, Faul
     {
         std::lock_guard lock(mutex_);
         received_.push_back(exchange);
+        if (received_.size() > kRememberedRequests)
+            received_.pop_front();
         fault = faultMode_;
         if (auto it = handlers_.find(exchange.path); it != handlers_.end())
             handler = it->second;

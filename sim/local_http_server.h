@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,7 +54,9 @@ enum class FaultMode {
 };
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port. Handlers are
-// registered by exact path; other paths answer 404.
+// registered by exact path (before or after start); other paths answer 404.
+// Each area of the local world registers its own handlers from its own
+// files, e.g. WebLoginWorld(server) adds "/check", "/getimage", "/login".
 class LocalHttpServer {
 public:
     using Handler = std::function<void(const HttpExchange&, HttpReply&)>;
@@ -77,7 +80,9 @@ public:
     // "http://127.0.0.1:<port>"
     std::string baseUrl() const;
 
+    // The latest requests, oldest first (at most kRememberedRequests).
     std::vector<HttpExchange> receivedRequests() const;
+    static constexpr std::size_t kRememberedRequests = 256;
 
     class Dispatcher;
 
@@ -88,7 +93,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, Handler> handlers_;
-    std::vector<HttpExchange> received_;
+    std::deque<HttpExchange> received_;
     FaultMode faultMode_ = FaultMode::None;
     bool stopping_ = false;
     std::condition_variable silentWake_;
