@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(FormatDuration, PiecesAppearOnlyWhenPositive)
+TEST(FormatDuration, UnitsAppearOnlyWhenPositive)
 {
     struct Case {
         std::int32_t seconds;
