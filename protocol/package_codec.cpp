@@ -1,0 +1,54 @@
+#include "protocol/package_codec.h"
+
+#include "protocol/message_frame.h"
+
+template <class Frame, class Message>
+PackageCodec<Frame, Message>::PackageCodec()
+    : macros_(CMacros::GetInstance()), errors_(CErrorMap::GetInstance()) {
+    CreateIdentity();
+}
+
+template <class Frame, class Message>
+void PackageCodec<Frame, Message>::CreateIdentity() {
+    frame_.head->core->identity->case1 = std::make_unique<FrameIdentity>();
+}
+
+template <class Frame, class Message>
+void PackageCodec<Frame, Message>::SetIdentity(uint32_t qq, const std::string& skey) {
+    FrameIdentity& identity = *frame_.head->core->identity->case1;
+    identity.qq = qq;
+    identity.skey = skey;
+}
+
+template <class Frame, class Message>
+void PackageCodec<Frame, Message>::FillHeads(Message& message) {
+    auto& core = *frame_.head->core;
+    core.leadByte = static_cast<uint8_t>(macros_.Word(1519));
+    core.headVersion = static_cast<uint8_t>(macros_.Word(1526));
+    core.extSelector = static_cast<uint8_t>(macros_.Word(1511));
+    core.identitySelector = static_cast<int8_t>(macros_.Word(1524));
+    // Room-login heads carry no head byte.
+    if constexpr (requires { message.head->headByte; }) {
+        if (message.head) message.head->headByte = static_cast<uint8_t>(GetHeadFlag());
+    }
+}
+
+template <class Frame, class Message>
+std::string PackageCodec<Frame, Message>::Pack(Message& message) {
+    FillHeads(message);
+    ResetBuffer();
+    const int32_t res = frame::Pack(buffer_, 0, Frame::kNewest, frame_.head.get(), &message);
+    if (res != errors_.codeOk || buffer_.Overflowed()) return {};
+    return buffer_.Packed();
+}
+
+template <class Frame, class Message>
+std::unique_ptr<Message> PackageCodec<Frame, Message>::Unpack(PackageBuffer& buf) const {
+    Frame received;
+    if (received.unpack(buf, 0) != errors_.codeOk) return nullptr;
+    return std::move(received.message);
+}
+
+template class PackageCodec<MessageFrameA, RoomMessage>;
+template class PackageCodec<MessageFrameB, GameMessage>;
+template class PackageCodec<MessageFrameC, RoomLoginMessage>;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "protocol/error_map.h"
+#include "protocol/macros.h"
+#include "protocol/package_buffer.h"
+#include "records/core/frames.h"
+#include "records/core/game_message.h"
+#include "records/room/envelopes.h"
+
+// Packs one message into the bytes of one frame of its channel and reads
+// frames back into messages. The identity (QQ number and skey) lives in the
+// codec's frame and goes out with every package until it is set again.
+template <class Frame, class Message>
+class PackageCodec {
+public:
+    PackageCodec();
+
+    void SetIdentity(uint32_t qq, const std::string& skey);
+    // The head byte of main and room messages.
+    int32_t GetHeadFlag() const { return macros_.Word(274); }
+    void ResetBuffer() { buffer_.Reset(); }
+
+    // The frame's bytes, or "" when the message cannot be packed. The message
+    // is only borrowed.
+    std::string Pack(Message& message);
+    // One frame from the buffer's position; null when it does not decode.
+    // Bytes after the frame stay unread in the buffer.
+    std::unique_ptr<Message> Unpack(PackageBuffer& buf) const;
+
+private:
+    void CreateIdentity();
+    void FillHeads(Message& message);
+
+    const CMacros& macros_;
+    const CErrorMap& errors_;
+    Frame frame_;
+    PackageBuffer buffer_;
+};
+
+// Room messages on the party-room socket.
+using PackageCodecA = PackageCodec<MessageFrameA, RoomMessage>;
+// Main game messages in HTTP bodies.
+using PackageCodecB = PackageCodec<MessageFrameB, GameMessage>;
+// Room-login messages on the party-room socket.
+using PackageCodecC = PackageCodec<MessageFrameC, RoomLoginMessage>;
+
+extern template class PackageCodec<MessageFrameA, RoomMessage>;
+extern template class PackageCodec<MessageFrameB, GameMessage>;
+extern template class PackageCodec<MessageFrameC, RoomLoginMessage>;
