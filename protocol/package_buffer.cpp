@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-PackageBuffer::PackageBuffer() { Reset(); }
+PackageBuffer::PackageBuffer(uint32_t capacity) : capacity_(capacity) { Reset(); }
 
 void PackageBuffer::Reset() {
-    data_.assign(kCapacity, 0);
+    data_.assign(capacity_, 0);
     position_ = 0;
     remaining_ = 0;
     overflowed_ = false;

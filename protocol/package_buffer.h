@@ -7,7 +7,7 @@
 
 // The byte buffer every package is packed into and read from.
 //
-// A packing buffer is exactly kCapacity bytes; a write that would reach past
+// A packing buffer is exactly kCapacity bytes (unless made larger); a write that would reach past
 // the data is dropped and marks the buffer as overflowed, which the codecs
 // treat as a failed pack. A reading buffer holds exactly the received bytes.
 // Callers test Remaining() before each read; the reads themselves also stay
@@ -16,7 +16,11 @@ class PackageBuffer {
 public:
     static constexpr uint32_t kCapacity = 6144;
 
-    PackageBuffer();
+    PackageBuffer() : PackageBuffer(kCapacity) {}
+    // A packing buffer of another size, for what the program only ever
+    // receives but tests and the local game world must produce (the static
+    // game tables run far past kCapacity).
+    explicit PackageBuffer(uint32_t capacity);
 
     void Reset();
     void Load(std::string_view bytes);
@@ -59,5 +63,6 @@ private:
     uint32_t position_ = 0;
     uint32_t remaining_ = 0;
     bool overflowed_ = false;
+    uint32_t capacity_;
     std::vector<uint8_t> data_;
 };
