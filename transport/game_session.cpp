@@ -1,0 +1,132 @@
+#include "transport/game_session.h"
+
+#include "records/tables/cmd1.h"
+#include "records/tables/tables.h"
+
+#include <Poco/NumberParser.h>
+
+namespace {
+
+const char* const kDataPath = "/data/webpkg";
+const char* const kClientProgram = "/myclub.swf?v=1405326590036";
+
+// A host setting may already name its port.
+std::string dataAddressOf(const InstallationSettings& settings)
+{
+    std::string authority = settings.gameDataHost;
+    if (authority.find(':') == std::string::npos)
+        authority += ":" + std::to_string(settings.gameDataPort);
+    return "http://" + authority + kDataPath;
+}
+
+} // namespace
+
+GameSession::GameSession(const InstallationSettings& settings)
+    : macros_(CMacros::GetInstance()),
+      dataAddress_(dataAddressOf(settings)),
+      referer_("http://" + settings.gameWebHost + kClientProgram),
+      roomLoginValue2_(static_cast<uint32_t>(macros_.Word(1505)))
+{
+}
+
+GameSession::~GameSession() = default;
+
+bool GameSession::setCodecIdentity(const std::string& qqText, const std::string& skey)
+{
+    unsigned qq = 0;
+    if (!Poco::NumberParser::tryParseUnsigned(qqText, qq, ',')) {
+        lastError_ = "QQ number is not a decimal number: \"" + qqText + "\"";
+        return false;
+    }
+    mainCodec_.SetIdentity(qq, skey);
+    roomCodec_.SetIdentity(qq, skey);
+    roomLoginCodec_.SetIdentity(qq, skey);
+    lastError_.clear();
+    return true;
+}
+
+bool GameSession::SetIdentity(const std::string& qqText, const std::string& skey, HttpClient* client)
+{
+    if (!setCodecIdentity(qqText, skey))
+        return false;
+    httpClient_ = client;
+    return true;
+}
+
+bool GameSession::UpdateIdentity(const std::string& qqText, const std::string& skey)
+{
+    return setCodecIdentity(qqText, skey);
+}
+
+HttpClient::HeaderList GameSession::PostHeaders(std::size_t frameBytes) const
+{
+    return {
+        {"Accept", "*/*"},
+        {"Accept-Language", "zh-CN"},
+        {"Referer", referer_},
+        {"x-flash-version", "11,3,300,265"},
+        {"Accept-Encoding", "gzip, deflate"},
+        {"Content-Type", "application/octet-stream"},
+        {"Content-Length", std::to_string(frameBytes)},
+    };
+}
+
+std::string GameSession::PostGamePacket(const std::string& frame)
+{
+    if (!httpClient_) {
+        lastError_ = "no HTTP client";
+        return {};
+    }
+    if (frame.empty()) {
+        lastError_ = "nothing to send";
+        return {};
+    }
+    std::string reply = httpClient_->Request(HttpClient::POST, dataAddress_, PostHeaders(frame.size()), frame);
+    lastError_ = reply.empty() ? "no reply: " + httpClient_->lastError() : std::string();
+    return reply;
+}
+
+std::unique_ptr<GameMessage> GameSession::CallGame(GameMessage* request)
+{
+    if (!request) {
+        lastError_ = "no request";
+        return nullptr;
+    }
+    const std::string frame = mainCodec_.Pack(*request);
+    if (frame.empty()) {
+        lastError_ = "request cannot be packed";
+        return nullptr;
+    }
+    const std::string reply = PostGamePacket(frame);
+    if (reply.empty())
+        return nullptr;
+    PackageBuffer buffer;
+    buffer.Load(reply);
+    auto message = mainCodec_.Unpack(buffer);
+    if (!message)
+        lastError_ = "reply does not decode";
+    return message;
+}
+
+std::unique_ptr<ResTables> GameSession::GetResTables()
+{
+    std::string reply;
+    {
+        GameMessage request;
+        request.head->commandId = static_cast<int16_t>(macros_.Word(162));
+        auto& command = request.body->case1 = std::make_unique<Cmd1>();
+        command->subOp = static_cast<uint8_t>(macros_.Word(848));
+        command->op->case1 = std::make_unique<Cmd1Op1>();
+        reply = PostGamePacket(mainCodec_.Pack(request));
+    }
+    PackageBuffer buffer;
+    buffer.Load(reply);
+    auto tables = std::make_unique<ResTables>();
+    // The reply message itself is not needed; the tables follow it. Without
+    // a decodable frame there is no telling where they start.
+    if (mainCodec_.Unpack(buffer))
+        tables->unpack(buffer, 0);
+    else if (lastError_.empty())
+        lastError_ = "reply does not decode";
+    return tables;
+}
