@@ -7,32 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/hex.h"
 #include "protocol/package_buffer.h"
 #include "protocol/record.h"
 #include "tools/rectool/record_json.h"
 
 namespace testing_records {
 
-inline std::string Hex(const std::string& bytes) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 15]);
-    }
-    return out;
-}
+inline std::string Hex(const std::string& bytes) { return toHex(bytes); }
 
-inline std::string Bytes(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        if (hex[i] == ' ') {
-            --i;
-            continue;
-        }
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
+// Hex digits to bytes; blanks between them are allowed for readability.
+inline std::string Bytes(std::string hex) {
+    std::erase(hex, ' ');
+    return fromHex(hex).value_or("");
 }
 
 // A record of type T filled from JSON keyed by wire position.

@@ -51,45 +51,37 @@ def referenced(t):
 
 
 class Emitter:
-    def __init__(self, types, schema_names):
+    def __init__(self, types):
         self.types = types
-        self.schema_names = schema_names
 
     # --- declarations -------------------------------------------------
     def declare(self, t):
-        out = []
-        if isinstance(t, UnionType):
-            out.append('struct %s final : UnionRecord {' % t.name)
-            out.append('    static constexpr uint32_t kNewest = %d;' % t.newest)
-            out.append('')
-            out.append('    %s();' % t.name)
-            out.append('    ~%s() override;' % t.name)
-            out.append('    const char* typeName() const override { return "%s"; }' % t.name)
-            out.append('    uint32_t newestVersion() const override { return kNewest; }')
-            out.append('    int32_t pack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) const override;')
-            out.append('    int32_t unpack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) override;')
-            out.append('    std::span<const UnionCase> cases() const override;')
-            out.append('    bool visitCase(int64_t selector, FieldVisitor& visitor) override;')
-            out.append('')
-            for c in t.cases:
-                init = ' = 0' if c.type.kind == 'scalar' and c.type.name != 'u64' else ''
-                out.append('    %s case%d%s;' % (member_type(c.type), c.selector, init))
-            out.append('};')
-            return '\n'.join(out)
-        out.append('struct %s final : Record {' % t.name)
-        out.append('    static constexpr uint32_t kNewest = %d;' % t.newest)
+        is_union = isinstance(t, UnionType)
+        if is_union:
+            operations = [
+                'int32_t pack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) const override;',
+                'int32_t unpack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) override;',
+                'std::span<const UnionCase> cases() const override;',
+                'bool visitCase(int64_t selector, FieldVisitor& visitor) override;']
+            members = [(c.type, 'case%d' % c.selector) for c in t.cases]
+        else:
+            operations = [
+                'int32_t pack(PackageBuffer& buf, uint32_t cutVer) const override;',
+                'int32_t unpack(PackageBuffer& buf, uint32_t cutVer) override;',
+                'void visitFields(FieldVisitor& visitor) override;']
+            members = [(f.type, f.name) for f in t.fields]
+        out = ['struct %s final : %s {' % (t.name, 'UnionRecord' if is_union else 'Record'),
+               '    static constexpr uint32_t kNewest = %d;' % t.newest,
+               '',
+               '    %s();' % t.name,
+               '    ~%s() override;' % t.name,
+               '    const char* typeName() const override { return "%s"; }' % t.name,
+               '    uint32_t newestVersion() const override { return kNewest; }']
+        out += ['    ' + op for op in operations]
         out.append('')
-        out.append('    %s();' % t.name)
-        out.append('    ~%s() override;' % t.name)
-        out.append('    const char* typeName() const override { return "%s"; }' % t.name)
-        out.append('    uint32_t newestVersion() const override { return kNewest; }')
-        out.append('    int32_t pack(PackageBuffer& buf, uint32_t cutVer) const override;')
-        out.append('    int32_t unpack(PackageBuffer& buf, uint32_t cutVer) override;')
-        out.append('    void visitFields(FieldVisitor& visitor) override;')
-        out.append('')
-        for f in t.fields:
-            init = ' = 0' if f.type.kind == 'scalar' and f.type.name != 'u64' else ''
-            out.append('    %s %s%s;' % (member_type(f.type), f.name, init))
+        for ty, name in members:
+            init = ' = 0' if ty.kind == 'scalar' and ty.name != 'u64' else ''
+            out.append('    %s %s%s;' % (member_type(ty), name, init))
         out.append('};')
         return '\n'.join(out)
 

@@ -58,7 +58,7 @@ def main():
         types, _ = schema.load(schema_dir)
     except schema.SchemaError as e:
         sys.exit('recgen: %s' % e)
-    emitter = Emitter(types, None)
+    emitter = Emitter(types)
     out = os.path.join(out_dir, 'records')
     names = sorted(types, key=natural)
     units = {}

@@ -176,6 +176,16 @@ private:
     size_t pos_ = 0;
 };
 
+// A union's case is one value: a record, an integer, a u64 or a string.
+class CaseVisitor : public FieldVisitor {
+public:
+    void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
+    void integers(const FieldInfo&, IntList&) override {}
+    void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
+    void texts(const FieldInfo&, std::vector<std::string>&) override {}
+    void records(const FieldInfo&, RecordList&) override {}
+};
+
 // --- writing ----------------------------------------------------------------
 
 void AppendByteString(std::string& out, const std::string& bytes) {
@@ -263,7 +273,7 @@ public:
 
 private:
     // Writes the value of a union's case in place of the union field, with no key.
-    class CaseWriter final : public FieldVisitor {
+    class CaseWriter final : public CaseVisitor {
     public:
         explicit CaseWriter(JsonWriter& w) : w_(w) {}
         void integer(const FieldInfo&, IntRef v) override { w_.out_ += std::to_string(v.get()); }
@@ -272,11 +282,6 @@ private:
         }
         void text(const FieldInfo&, std::string& v) override { AppendByteString(w_.out_, v); }
         void record(const FieldInfo&, RecordSlot& slot) override { w_.recordValue(slot.get()); }
-        void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-        void integers(const FieldInfo&, IntList&) override {}
-        void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-        void texts(const FieldInfo&, std::vector<std::string>&) override {}
-        void records(const FieldInfo&, RecordList&) override {}
 
     private:
         JsonWriter& w_;
@@ -400,7 +405,7 @@ public:
 
 private:
     // Fills a union's case from the JSON value that stands for the union.
-    class CaseFiller final : public FieldVisitor {
+    class CaseFiller final : public CaseVisitor {
     public:
         CaseFiller(JsonFiller& f, const Json& v) : f_(f), v_(v) {}
         void integer(const FieldInfo&, IntRef v) override { v.set(ToInteger(v_)); }
@@ -410,11 +415,6 @@ private:
         }
         void text(const FieldInfo&, std::string& v) override { v = ToBytes(v_); }
         void record(const FieldInfo&, RecordSlot& slot) override { f_.fillSlot(slot, v_); }
-        void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-        void integers(const FieldInfo&, IntList&) override {}
-        void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-        void texts(const FieldInfo&, std::vector<std::string>&) override {}
-        void records(const FieldInfo&, RecordList&) override {}
 
     private:
         JsonFiller& f_;

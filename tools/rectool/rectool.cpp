@@ -10,8 +10,10 @@
 #include <charconv>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "platform/hex.h"
 #include "protocol/package_buffer.h"
 #include "protocol/record_registry.h"
 #include "tools/rectool/record_json.h"
@@ -48,27 +50,6 @@ bool ParseCut(const std::string& text, uint32_t& cut) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseHex(const std::string& hex, std::string& bytes) {
-    if (hex.size() % 2) return false;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (ec != std::errc() || end != hex.data() + i + 2) return false;
-        bytes.push_back(static_cast<char>(value));
-    }
-    return true;
-}
-
-std::string ToHex(const std::string& bytes) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 15]);
-    }
-    return out;
-}
-
 int Pack(const std::string& typeName, const std::string& cutText) {
     std::string error;
     uint32_t cut = 0;
@@ -79,7 +60,7 @@ int Pack(const std::string& typeName, const std::string& cutText) {
     if (!RecordFromJson(*record, json, error)) return Fail(error);
     PackageBuffer buf;
     const int32_t result = record->pack(buf, cut);
-    std::cout << result << ' ' << ToHex(buf.Packed()) << '\n';
+    std::cout << result << ' ' << toHex(buf.Packed()) << '\n';
     if (buf.Overflowed()) std::cerr << "rectool: the package passed " << PackageBuffer::kCapacity << " bytes\n";
     return 0;
 }
@@ -90,10 +71,10 @@ int Unpack(const std::string& typeName, const std::string& cutText, const std::s
     if (!ParseCut(cutText, cut)) return Fail("bad cut-off " + cutText);
     auto record = MakeRecord(typeName, error);
     if (!record) return Fail(error);
-    std::string bytes;
-    if (!ParseHex(hex, bytes)) return Fail("bad hex");
+    const std::optional<std::string> bytes = fromHex(hex);
+    if (!bytes) return Fail("bad hex");
     PackageBuffer buf;
-    buf.Load(bytes);
+    buf.Load(*bytes);
     const int32_t result = record->unpack(buf, cut);
     std::cout << result << ' ' << buf.Position() << '\n' << RecordToJson(*record) << '\n';
     return 0;
