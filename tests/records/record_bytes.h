@@ -1,0 +1,83 @@
+#pragma once
+
+// Small helpers of the record tests: hex in and out, records by type name,
+// packing into a fresh buffer.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "protocol/package_buffer.h"
+#include "protocol/record.h"
+#include "protocol/record_registry.h"
+#include "tools/rectool/record_json.h"
+
+namespace records_test {
+
+// Hex digits to bytes; spaces only make tables readable and are skipped.
+inline std::string Bytes(std::string_view hex) {
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ') digits.push_back(c);
+    std::string out;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string Hex(std::string_view bytes) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+        out.push_back(kDigits[static_cast<unsigned char>(c) & 15]);
+    }
+    return out;
+}
+
+inline std::unique_ptr<Record> MakeRecord(std::string_view type) {
+    const RecordTypeInfo* info = FindRecordType(type);
+    if (!info || info->isUnion) {
+        ADD_FAILURE() << "no record type " << type;
+        return nullptr;
+    }
+    return std::unique_ptr<Record>(static_cast<Record*>(info->create().release()));
+}
+
+inline std::unique_ptr<Record> RecordFrom(std::string_view type, std::string_view json) {
+    auto record = MakeRecord(type);
+    std::string error;
+    if (record && !RecordFromJson(*record, json, error)) {
+        ADD_FAILURE() << type << ": " << error;
+        return nullptr;
+    }
+    return record;
+}
+
+struct Packed {
+    int32_t result;
+    // Everything written up to the result, failed packs included.
+    std::string bytes;
+};
+
+inline Packed PackAt(const Record& record, uint32_t cut, uint32_t capacity = PackageBuffer::kCapacity) {
+    PackageBuffer buf(capacity);
+    const int32_t result = record.pack(buf, cut);
+    EXPECT_FALSE(buf.Overflowed()) << record.typeName();
+    return {result, buf.Packed()};
+}
+
+// n copies of a JSON value, as the items of a JSON array.
+inline std::string Repeat(std::string_view item, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        if (i) out.push_back(',');
+        out += item;
+    }
+    return out;
+}
+
+}  // namespace records_test
