@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/records/record_bytes.h"
+#include "tests/records/record_types.h"
 #include "tests/support/record_filler.h"
 
 using namespace records_test;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers of the record tests: hex in and out, records by type name,
-// packing into a fresh buffer.
+// Helpers of the record tests on top of the shared ones: records by type
+// name, packing into a buffer of any size.
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,13 @@
 #include "protocol/package_buffer.h"
 #include "protocol/record.h"
 #include "protocol/record_registry.h"
+#include "tests/support/record_bytes.h"
 #include "tools/rectool/record_json.h"
 
 namespace records_test {
 
-// Hex digits to bytes; spaces only make tables readable and are skipped.
-inline std::string Bytes(std::string_view hex) {
-    std::string digits;
-    for (char c : hex)
-        if (c != ' ') digits.push_back(c);
-    std::string out;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string Hex(std::string_view bytes) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kDigits[static_cast<unsigned char>(c) & 15]);
-    }
-    return out;
-}
+using testing_records::Bytes;
+using testing_records::Hex;
 
 inline std::unique_ptr<Record> MakeRecord(std::string_view type) {
     const RecordTypeInfo* info = FindRecordType(type);
