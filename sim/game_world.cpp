@@ -1,0 +1,132 @@
+#include "sim/game_world.h"
+
+#include "platform/clock.h"
+#include "records/core/game_message.h"
+#include "sim/game_world_records.h"
+#include "sim/game_world_replies.h"
+#include "sim/local_http_server.h"
+
+#include <map>
+#include <mutex>
+
+namespace sim {
+
+struct GameWorld::State {
+    explicit State(Clock& clock) : clock(clock) {}
+
+    Clock& clock;
+    mutable std::mutex mutex;
+    std::map<uint32_t, GameAccount> accounts;
+    Fault fault = Fault::None;
+    std::string lastFrame;
+    Identity lastIdentity;
+    std::size_t requestCount = 0;
+    std::string staticTables = packedStaticTables();
+
+    uint32_t now() const { return static_cast<uint32_t>(clock.wallSeconds()); }
+    void serve(const HttpExchange& request, HttpReply& reply);
+};
+
+namespace {
+
+constexpr int16_t kTablesCommand = 1;
+// How many bytes a truncated reply frame lacks.
+constexpr std::size_t kTruncatedBytes = 5;
+
+} // namespace
+
+void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply)
+{
+    reply.contentType = "application/octet-stream";
+    DecodedGameFrame decoded;
+    if (request.method != "POST" || !decodeGameFrame(request.body, decoded)) {
+        reply.status = 400;
+        return;
+    }
+    std::lock_guard lock(mutex);
+    ++requestCount;
+    lastFrame = request.body;
+    lastIdentity = {decoded.qq, decoded.skey};
+    const auto account = accounts.find(decoded.qq);
+    if (account == accounts.end() || account->second.skey != decoded.skey) {
+        // The game does not know this session.
+        reply.status = 403;
+        return;
+    }
+
+    GameMessage answer;
+    const bool answered = fault == Fault::OtherCommand
+                              ? answerAnotherCommand(account->second, *decoded.message, answer, now())
+                              : answerRequest(account->second, *decoded.message, answer, now());
+    if (!answered) {
+        reply.status = 400;
+        return;
+    }
+    completeForPacking(answer);
+    std::string body = packGameFrame(answer, decoded.qq, decoded.skey);
+    const std::size_t frameBytes = body.size();
+    const bool withTables = decoded.message->head->commandId == kTablesCommand && fault != Fault::OtherCommand;
+    if (withTables)
+        body += staticTables;
+
+    if (fault == Fault::TruncatedFrame)
+        body.resize(frameBytes > kTruncatedBytes ? frameBytes - kTruncatedBytes : 0);
+    else if (fault == Fault::TruncatedTables && withTables)
+        body.resize(frameBytes + staticTables.size() / 2);
+    reply.body = std::move(body);
+}
+
+GameWorld::GameWorld(LocalHttpServer& server, Clock& clock) : state_(std::make_shared<State>(clock))
+{
+    auto state = state_;
+    server.handle("/data/webpkg",
+                  [state](const HttpExchange& request, HttpReply& reply) { state->serve(request, reply); });
+}
+
+void GameWorld::addAccount(uint32_t qq, const std::string& skey)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->accounts[qq] = scriptedAccount(qq, skey, state_->now());
+}
+
+void GameWorld::setFault(Fault fault)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->fault = fault;
+}
+
+GameAccount GameWorld::account(uint32_t qq) const
+{
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->accounts.find(qq);
+    return found == state_->accounts.end() ? GameAccount{} : found->second;
+}
+
+void GameWorld::editAccount(uint32_t qq, const std::function<void(GameAccount&)>& edit)
+{
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->accounts.find(qq);
+    if (found != state_->accounts.end())
+        edit(found->second);
+}
+
+std::unique_ptr<GameMessage> GameWorld::lastRequest() const
+{
+    std::lock_guard lock(state_->mutex);
+    DecodedGameFrame decoded;
+    return decodeGameFrame(state_->lastFrame, decoded) ? std::move(decoded.message) : nullptr;
+}
+
+GameWorld::Identity GameWorld::lastIdentity() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->lastIdentity;
+}
+
+std::size_t GameWorld::requestCount() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->requestCount;
+}
+
+} // namespace sim
