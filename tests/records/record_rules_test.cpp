@@ -28,9 +28,9 @@ std::string HexText(size_t n, char c = 'a') { return Hex(Text(n, c)); }
 std::string Zeros(size_t n) { return std::string(2 * n, '0'); }
 
 // All fields of a RoomCmd22Op4 before its two string arrays, zero.
-const std::string kRoomCmd22Op4Head =
-    R"("1":[0,0,0,0,0,0],"2":[)" + Repeat("{}", 6) + R"(],"3":[)" + Repeat("{}", 6) +
-    R"(],"4":[0,0,0,0,0,0],"5":[0,0,0,0,0,0],"6":0)";
+const std::string kRoomCmd22Op4Head = R"("1":[0,0,0,0,0,0],"2":[)" + Repeat("{}", 6) +
+                                      R"(],"3":[)" + Repeat("{}", 6) +
+                                      R"(],"4":[0,0,0,0,0,0],"5":[0,0,0,0,0,0],"6":0)";
 const std::string kCmd18Op0 = R"({"1":"a","2":"b","3":0,"4":0,"5":0})";
 const std::string kCmd18Op0Hex = "00000002 6100 00000002 6200 00000000 00 0000";
 
@@ -39,7 +39,8 @@ const PackCase kPackCases[] = {
     {"text", "Cmd17", 0, R"({"1":1,"2":{"1":"abc"}})", 0, "01 00000004 61626300"},
     {"text at its bound", "Cmd17", 0, R"({"1":1,"2":{"1":")" + Text(31) + R"("}})", 0,
      "01 00000020" + HexText(31) + "00"},
-    {"text over its bound", "Cmd17", 0, R"({"1":1,"2":{"1":")" + Text(32) + R"("}})", -6, "01 00000000"},
+    {"text over its bound", "Cmd17", 0, R"({"1":1,"2":{"1":")" + Text(32) + R"("}})", -6,
+     "01 00000000"},
     {"empty text", "Cmd17", 0, R"({"1":1,"2":{"1":""}})", -3, "01 00000000"},
     {"two texts and a late u32", "Cmd51Op1", 246, R"({"1":"abc","2":"de","3":5})", 0,
      "00000004 61626300 00000003 646500 00000005"},
@@ -51,10 +52,10 @@ const PackCase kPackCases[] = {
     {"text of 99 bytes", "Cmd18Op0", 2, R"({"1":")" + Text(99) + R"(","2":"b"})", 0,
      "00000064" + HexText(99) + "00 00000002 6200 00000000 00"},
     {"text of 100 bytes", "Cmd18Op0", 2, R"({"1":")" + Text(100) + R"("})", -6, "00000000"},
-    {"room text at its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(24, 'b') + R"("})", 0,
-     "07 00000019" + HexText(24, 'b') + "00"},
-    {"room text over its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(25, 'b') + R"("})", -6,
-     "07 00000000"},
+    {"room text at its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(24, 'b') + R"("})",
+     0, "07 00000019" + HexText(24, 'b') + "00"},
+    {"room text over its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(25, 'b') + R"("})",
+     -6, "07 00000000"},
     {"room texts that may be empty", "RoomCmd2Op3", 1, R"({"1":1,"2":"","3":""})", 0,
      "00000001 0000000100 0000000100"},
 
@@ -82,10 +83,10 @@ const PackCase kPackCases[] = {
 
     // Fixed arrays: records give -7 when none is held; scalars only -9.
     {"fixed records, none held", "Cmd26Op31", 0, "{}", -7, ""},
-    {"fixed records, one short", "Cmd26Op31", 0, R"({"1":[)" + Repeat(R"({"1":1,"2":2,"3":3})", 3) + "]}",
-     -9, "010203 010203 010203"},
-    {"fixed records, one over", "Cmd26Op31", 0, R"({"1":[)" + Repeat(R"({"1":1,"2":2,"3":3})", 5) + "]}",
-     0, "010203 010203 010203 010203"},
+    {"fixed records, one short", "Cmd26Op31", 0,
+     R"({"1":[)" + Repeat(R"({"1":1,"2":2,"3":3})", 3) + "]}", -9, "010203 010203 010203"},
+    {"fixed records, one over", "Cmd26Op31", 0,
+     R"({"1":[)" + Repeat(R"({"1":1,"2":2,"3":3})", 5) + "]}", 0, "010203 010203 010203 010203"},
     {"fixed scalars, none held", "Event56Case26", 0, "{}", -9, ""},
     {"fixed scalars, one short", "Event47Case34", 0, R"({"1":1,"2":2,"3":[1,2,3,4]})", -9,
      "01 00000002 00000001 00000002 00000003 00000004"},
@@ -93,7 +94,8 @@ const PackCase kPackCases[] = {
     // The room family also refuses empty lists of u64 values and texts, fixed
     // or counted; a counted scalar array beside them still gives -9.
     {"room fixed u64 values, none held", "RoomLoginCmd2Op1Part2", 0, "{}", -7, ""},
-    {"room fixed texts, none held", "RoomCmd22Op4", 0, "{" + kRoomCmd22Op4Head + "}", -7, Zeros(76)},
+    {"room fixed texts, none held", "RoomCmd22Op4", 0, "{" + kRoomCmd22Op4Head + "}", -7,
+     Zeros(76)},
     {"room fixed texts, one short", "RoomCmd22Op4", 0,
      "{" + kRoomCmd22Op4Head + R"(,"7":[)" + Repeat(R"("")", 5) + "]}", -9,
      Zeros(76) + "0000000100 0000000100 0000000100 0000000100 0000000100"},
@@ -147,17 +149,18 @@ const UnpackCase kUnpackCases[] = {
     {"text length 0", "Cmd17", 0, "01 00000000", -1, 5, ""},
     {"text length past the data", "Cmd17", 0, "01 00000004 616263", -1, 5, ""},
     {"text length short of 4 bytes", "Cmd17", 0, "01 000000", -1, 1, ""},
-    {"text length covering the rest", "Cmd17", 0, "01 00000004 61626300", 0, 9, R"({"1":1,"2":{"1":"abc"}})"},
+    {"text length covering the rest", "Cmd17", 0, "01 00000004 61626300", 0, 9,
+     R"({"1":1,"2":{"1":"abc"}})"},
     {"empty text", "Cmd17", 0, "01 00000001 00", 0, 6, R"({"1":1,"2":{"1":""}})"},
-    {"count over the bound, nothing read after", "RoomLoginCmd1Op1", 0, "0065 00000000 00000000 ffff", -8, 10,
-     ""},
+    {"count over the bound, nothing read after", "RoomLoginCmd1Op1", 0,
+     "0065 00000000 00000000 ffff", -8, 10, ""},
     {"scalars over the bound", "RoomLoginCmd1Op4", 0, "03e9", -8, 2, ""},
     {"u32 count of 2^31", "Cmd59Op10Item", 0, "00 80000000", -10, 5, ""},
     {"room u32 count of 2^31", "RoomCmd2Op2Part1Part19", 0, "80000000", -10, 4, ""},
     {"no parties, late field", "RoomLoginCmd1Op1", 0, "0000 00000001 00000002 00000003", 0, 14,
      R"({"1":0,"2":1,"3":2,"4":[],"5":3})"},
-    {"no parties before the late field", "RoomLoginCmd1Op1", 5, "0000 00000001 00000002 00000003", 0, 10,
-     R"({"1":0,"2":1,"3":2,"4":[],"5":0})"},
+    {"no parties before the late field", "RoomLoginCmd1Op1", 5, "0000 00000001 00000002 00000003",
+     0, 10, R"({"1":0,"2":1,"3":2,"4":[],"5":0})"},
     {"selector without case leaves the rest", "Cmd47", 0, "83 ff", 0, 1, R"({"1":131,"2":null})"},
     {"signed scalar case", "Cmd18", 0, "01 ff", 0, 2, R"({"1":1,"2":-1})"},
     {"fixed scalars short", "Event56Case177", 0, "0001" + Zeros(28) + "000000", -1, 30, ""},
@@ -197,19 +200,22 @@ struct SizeCase {
 };
 
 const SizeCase kSizeCases[] = {
-    {"Cmd33Op17", 292, 0},    {"Cmd33Op17", 293, 832},  {"Cmd33Op17", 318, 832},  {"Cmd33Op17", 319, 860},
-    {"Cmd33Op17", 320, 876},  {"Cmd33Op17", 321, 884},  {"Cmd33Op17", 325, 884},  {"Cmd33Op17", 326, 888},
-    {"Cmd33Op17", 333, 888},  {"Cmd33Op17", 334, 1208}, {"Cmd33Op17", 0, 1208},   {"Cmd33Op17Item", 333, 208},
-    {"Cmd33Op17Item", 334, 288}, {"Event56Case13", 265, 0}, {"Event56Case13", 266, 1}, {"Event56Case13", 267, 1},
-    {"Event56Case13", 268, 2}, {"Event56Case13", 285, 2}, {"Event56Case13", 286, 4}, {"Event56Case13", 319, 4},
-    {"Event56Case13", 320, 6}, {"Event47Case130", 211, 0}, {"Event47Case130", 212, 5},
-    {"Event47Case130", 215, 5}, {"Event47Case130", 216, 6}, {"Event47Case130", 0, 6},
-    {"Event56Case62", 279, 22}, {"Event56Case62", 284, 22}, {"Event56Case62", 285, 23},
-    {"Cmd57Op4Part1", 289, 0}, {"Cmd57Op4Part1", 290, 8}, {"Cmd57Op4Part1", 293, 8},
-    {"Cmd57Op4Part1", 294, 12}, {"Cmd38Op0", 60, 2}, {"Cmd38Op0", 61, 3}, {"Cmd38Op0", 82, 3},
-    {"Cmd38Op0", 83, 4}, {"Event47Case2", 96, 0}, {"Event47Case2", 97, 7}, {"Cmd44Op1Part1", 0, 120},
-    {"Cmd44Op1", 0, 121}, {"Cmd44Op3", 0, 82}, {"Event56Case144", 0, 30}, {"Event56Case175", 0, 32},
-    {"Event56Case177", 0, 34}, {"Event56Case204", 0, 33}, {"Event56Case2", 257, 5},
+    {"Cmd33Op17", 292, 0},       {"Cmd33Op17", 293, 832},    {"Cmd33Op17", 318, 832},
+    {"Cmd33Op17", 319, 860},     {"Cmd33Op17", 320, 876},    {"Cmd33Op17", 321, 884},
+    {"Cmd33Op17", 325, 884},     {"Cmd33Op17", 326, 888},    {"Cmd33Op17", 333, 888},
+    {"Cmd33Op17", 334, 1208},    {"Cmd33Op17", 0, 1208},     {"Cmd33Op17Item", 333, 208},
+    {"Cmd33Op17Item", 334, 288}, {"Event56Case13", 265, 0},  {"Event56Case13", 266, 1},
+    {"Event56Case13", 267, 1},   {"Event56Case13", 268, 2},  {"Event56Case13", 285, 2},
+    {"Event56Case13", 286, 4},   {"Event56Case13", 319, 4},  {"Event56Case13", 320, 6},
+    {"Event47Case130", 211, 0},  {"Event47Case130", 212, 5}, {"Event47Case130", 215, 5},
+    {"Event47Case130", 216, 6},  {"Event47Case130", 0, 6},   {"Event56Case62", 279, 22},
+    {"Event56Case62", 284, 22},  {"Event56Case62", 285, 23}, {"Cmd57Op4Part1", 289, 0},
+    {"Cmd57Op4Part1", 290, 8},   {"Cmd57Op4Part1", 293, 8},  {"Cmd57Op4Part1", 294, 12},
+    {"Cmd38Op0", 60, 2},         {"Cmd38Op0", 61, 3},        {"Cmd38Op0", 82, 3},
+    {"Cmd38Op0", 83, 4},         {"Event47Case2", 96, 0},    {"Event47Case2", 97, 7},
+    {"Cmd44Op1Part1", 0, 120},   {"Cmd44Op1", 0, 121},       {"Cmd44Op3", 0, 82},
+    {"Event56Case144", 0, 30},   {"Event56Case175", 0, 32},  {"Event56Case177", 0, 34},
+    {"Event56Case204", 0, 33},   {"Event56Case2", 257, 5},
 };
 
 TEST(RecordRules, WireSizeFollowsTheVersionSteps) {
@@ -233,11 +239,11 @@ TEST(RecordRules, WireSizeFollowsTheVersionSteps) {
 // Ten texts with no count in front, each taking its length's room before it
 // is checked.
 class TextArrayLengthFirst : public testing::Test {
-protected:
+  protected:
     static std::string Event56Case21With(const std::string& texts) {
         const std::string elements = "[" + Repeat(R"({"1":[1,2,3,4,5]})", 32) + "]";
-        return R"({"1":1,"2":2,"3":3,"4":4,"5":)" + elements + R"(,"6":)" + elements + R"(,"7":)" + texts +
-               R"(,"8":8})";
+        return R"({"1":1,"2":2,"3":3,"4":4,"5":)" + elements + R"(,"6":)" + elements + R"(,"7":)" +
+               texts + R"(,"8":8})";
     }
     static constexpr size_t kBeforeTexts = 10 + 2 * 32 * 5;
 };

@@ -46,7 +46,8 @@ struct Packed {
     std::string bytes;
 };
 
-inline Packed PackAt(const Record& record, uint32_t cut, uint32_t capacity = PackageBuffer::kCapacity) {
+inline Packed PackAt(const Record& record, uint32_t cut,
+                     uint32_t capacity = PackageBuffer::kCapacity) {
     PackageBuffer buf(capacity);
     const int32_t result = record.pack(buf, cut);
     EXPECT_FALSE(buf.Overflowed()) << record.typeName();
