@@ -1,0 +1,79 @@
+#pragma once
+
+#include "fake_clock.h"
+#include "sim/game_world.h"
+#include "sim/local_http_server.h"
+#include "transport/game_session.h"
+
+#include "protocol/record.h"
+#include "records/core/game_message.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+// The sub-operation of any main command: the first field of the wrapper
+// that the body holds for the head's command id; -1 without one.
+inline int64_t wrapperSubOp(GameMessage& message)
+{
+    class FirstInteger final : public FieldVisitor {
+    public:
+        int64_t value = -1;
+        void integer(const FieldInfo&, IntRef v) override
+        {
+            if (value < 0)
+                value = v.get();
+        }
+        void record(const FieldInfo&, RecordSlot& slot) override
+        {
+            if (Record* inner = slot.get(); inner && value < 0)
+                inner->visitFields(*this);
+        }
+        void u64(const FieldInfo&, std::unique_ptr<UInt64Value>&) override {}
+        void text(const FieldInfo&, std::string&) override {}
+        void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
+        void integers(const FieldInfo&, IntList&) override {}
+        void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
+        void texts(const FieldInfo&, std::vector<std::string>&) override {}
+        void records(const FieldInfo&, RecordList&) override {}
+    } first;
+    message.body->visitCase(message.head->commandId, first);
+    return first.value;
+}
+
+// A game session whose account is known to the local game world, which runs
+// on loopback with its clock held still.
+class GameWorldTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kQq = 10001;
+    static constexpr const char* kSkey = "@skTest01";
+
+    GameWorldTest() : world(server, clock)
+    {
+        world.addAccount(kQq, kSkey);
+        server.start();
+        session = std::make_unique<GameSession>(settings());
+        session->SetIdentity(std::to_string(kQq), kSkey, &client);
+    }
+
+    InstallationSettings settings() const
+    {
+        InstallationSettings settings;
+        settings.gameDataHost = "127.0.0.1";
+        settings.gameDataPort = server.port();
+        settings.gameWebHost = "game.test";
+        return settings;
+    }
+
+    uint32_t now() const { return static_cast<uint32_t>(clock.wallSeconds()); }
+
+    FakeClock clock;
+    sim::LocalHttpServer server;
+    sim::GameWorld world;
+    // Short waits, so that a silent server costs the test half a second.
+    HttpClient client{ConnectionTimeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(500),
+                                         std::chrono::milliseconds(500)}};
+    std::unique_ptr<GameSession> session;
+};
