@@ -22,6 +22,7 @@
 #include "records/sent/cmd8.h"
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -40,6 +41,11 @@ struct BuilderCase {
     int64_t replySubOp;
     std::function<void(GameMessage& reply, const GameAccount& after)> checkReply;
 };
+
+void PrintTo(const BuilderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr uint32_t kStart = 1'700'000'000; // the fixture clock's time
 

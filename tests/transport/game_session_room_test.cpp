@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -40,6 +41,11 @@ struct RoomBuilderCase {
     std::function<std::string(GameSession&)> build;
     const char* messageHex; // version 48 (login: 19), head, body
 };
+
+void PrintTo(const RoomBuilderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GameSessionRoomTest : public ::testing::TestWithParam<RoomBuilderCase> {
 protected:

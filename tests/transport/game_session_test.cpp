@@ -7,6 +7,7 @@
 
 #include <Poco/Net/HTTPCookie.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,11 @@ struct ServerFaultCase {
     FaultMode fault;
     bool replies;
 };
+
+void PrintTo(const ServerFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GameSessionServerFaultTest : public GameWorldTest, public ::testing::WithParamInterface<ServerFaultCase> {};
 
