@@ -199,6 +199,9 @@ const std::vector<BuilderCase>& builderCases()
         {"HireFriend as bartender sends role code 14", {},
          [](GameSession& s) { return s.HireFriend(friendEntry(10003, "小红"), 1); }, 20, 2,
          [](GameMessage& r) { EXPECT_EQ(r.body->case20->op->case2->roleCode, 14u); }, 3, {}},
+        {"HireFriend with an unknown role sends no role code", {},
+         [](GameSession& s) { return s.HireFriend(friendEntry(10003, "小红"), 5); }, 20, 2,
+         [](GameMessage& r) { EXPECT_EQ(r.body->case20->op->case2->roleCode, 0u); }, 255, {}},
         {"BuyItem", {}, [](GameSession& s) { return s.BuyItem(2001, 10); }, 5, 3,
          [](GameMessage& r) {
              const Cmd5Op3& purchase = *r.body->case5->op->case3;
