@@ -16,7 +16,7 @@ namespace {
 
 const char* const kPlaceholderText = "-";
 // Large enough for the biggest reply the world sends (user info, tables).
-constexpr std::size_t kReplyCapacity = 1024 * 1024;
+constexpr uint32_t kReplyCapacity = 1024 * 1024;
 
 class PackingCompleter final : public FieldVisitor {
 public:
@@ -111,8 +111,7 @@ std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& 
     identity->skey = skey;
     message.head->headByte = 2;
 
-    PackageBuffer buffer;
-    buffer.Load(std::string(kReplyCapacity, '\0'));
+    PackageBuffer buffer(kReplyCapacity);
     if (frame::Pack(buffer, 0, MessageFrameB::kNewest, &head, &message) != 0 || buffer.Overflowed())
         return {};
     return buffer.Packed();
@@ -138,8 +137,7 @@ std::string packedStaticTables()
 {
     ResTables tables;
     completeForPacking(tables, 1);
-    PackageBuffer buffer;
-    buffer.Load(std::string(kReplyCapacity, '\0'));
+    PackageBuffer buffer(kReplyCapacity);
     if (tables.pack(buffer, 0) != 0 || buffer.Overflowed())
         return {};
     return buffer.Packed();
