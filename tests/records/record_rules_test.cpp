@@ -176,7 +176,9 @@ TEST_P(UnpackGolden, ReadsTheRecordAndResult) {
     buf.Load(Bytes(c.hex));
     EXPECT_EQ(record->unpack(buf, c.cut), c.result);
     EXPECT_EQ(buf.Position(), c.consumed);
-    if (!c.json.empty()) EXPECT_EQ(RecordToJson(*record), c.json);
+    if (!c.json.empty()) {
+        EXPECT_EQ(RecordToJson(*record), c.json);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, UnpackGolden, testing::ValuesIn(kUnpackCases),
