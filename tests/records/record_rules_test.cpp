@@ -111,6 +111,15 @@ const PackCase kPackCases[] = {
     {"missing case before its version", "Cmd47", 174, R"({"1":38})", 0, "26"},
     {"missing case from its version", "Cmd47", 175, R"({"1":38})", -3, "26"},
     {"case before its version", "Cmd18", 13, R"({"1":6})", 0, "06"},
+
+    // Wire order is not version order: the byte of version 80 follows the
+    // fields of version 85 once they are on the wire.
+    {"late byte after its version's neighbours", "RoomCmd3Op5", 84,
+     R"({"1":1,"3":3,"4":4,"5":5,"6":6,"7":7,"8":8,"9":9,"10":10,"11":11})", 0,
+     "0001" + Zeros(34) + "00000003 00000004 05 06 0a"},
+    {"newer fields before an older byte", "RoomCmd3Op5", 85,
+     R"({"1":1,"3":3,"4":4,"5":5,"6":6,"7":7,"8":8,"9":9,"10":10,"11":11})", 0,
+     "0001" + Zeros(34) + "00000003 00000004 05 06 07 00000008 0009 0a"},
     {"signed scalar case", "Cmd18", 0, R"({"1":1,"2":-1})", 0, "01 ff"},
 };
 
@@ -217,7 +226,11 @@ const SizeCase kSizeCases[] = {
     {"Cmd38Op0", 83, 4},         {"Event47Case2", 96, 0},    {"Event47Case2", 97, 7},
     {"Cmd44Op1Part1", 0, 120},   {"Cmd44Op1", 0, 121},       {"Cmd44Op3", 0, 82},
     {"Event56Case144", 0, 30},   {"Event56Case175", 0, 32},  {"Event56Case177", 0, 34},
-    {"Event56Case204", 0, 33},   {"Event56Case2", 257, 5},
+    {"Event56Case204", 0, 33},   {"Event56Case2", 257, 5},   {"RoomCmd3Op6", 12, 5},
+    {"RoomCmd3Op6", 48, 27},     {"RoomCmd1", 0, 8},         {"RoomCmd5Op5Part1", 0, 11},
+    {"RoomCmd3Op2", 0, 2},       {"RoomCmd20Op14", 1, 2},    {"RoomCmd20Op14", 0, 2},
+    {"RoomCmd3Op7", 48, 8},      {"RoomCmd3Op7", 138, 9},    {"RoomCmd3Op8", 48, 9},
+    {"RoomCmd3Op8", 138, 10},    {"RoomCmd3Op18", 0, 27},
 };
 
 TEST(RecordRules, WireSizeFollowsTheVersionSteps) {
