@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/package_buffer.h"
+#include "fuzz/round_trip.h"
 #include "protocol/package_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const KUVO_FUZZ_CODEC codec;
     PackageBuffer buf;
     buf.Load(std::string_view(reinterpret_cast<const char*>(data), size));
-    codec.Unpack(buf);
+    if (const auto message = codec.Unpack(buf))
+        CheckPacksBack(*message, message->head->version, size);
     return 0;
 }

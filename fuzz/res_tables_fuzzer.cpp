@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/package_buffer.h"
+#include "fuzz/round_trip.h"
 #include "records/tables/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageBuffer buf;
     buf.Load(std::string_view(reinterpret_cast<const char*>(data), size));
     ResTables tables;
-    tables.unpack(buf, 0);
+    if (tables.unpack(buf, 0) == 0) CheckPacksBack(tables, 0, size);
     return 0;
 }
