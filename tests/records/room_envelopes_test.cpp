@@ -214,10 +214,10 @@ TYPED_TEST(RoomChannel, CarriesFilledMessagesBackToBack) {
         ASSERT_GT(frame.size(), alone.bytes.size());
         const std::string carried = frame.substr(frame.size() - alone.bytes.size());
         EXPECT_EQ(Hex(carried), Hex(alone.bytes));
-        const std::string indicator = TypeParam::kIndicatorWidth == 2 ? "00" : "";
-        char version[3];
-        snprintf(version, sizeof version, "%02x", TypeParam::kVersion);
-        EXPECT_EQ(Hex(carried.substr(0, TypeParam::kIndicatorWidth)), indicator + version);
+        uint32_t indicator = 0;
+        for (uint32_t i = 0; i < TypeParam::kIndicatorWidth; ++i)
+            indicator = indicator << 8 | static_cast<uint8_t>(carried[i]);
+        EXPECT_EQ(indicator, TypeParam::kVersion);
 
         Message reference;
         PackageBuffer in;
