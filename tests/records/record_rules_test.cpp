@@ -121,6 +121,8 @@ const PackCase kPackCases[] = {
      R"({"1":1,"3":3,"4":4,"5":5,"6":6,"7":7,"8":8,"9":9,"10":10,"11":11})", 0,
      "0001" + Zeros(34) + "00000003 00000004 05 06 07 00000008 0009 0a"},
     {"signed scalar case", "Cmd18", 0, R"({"1":1,"2":-1})", 0, "01 ff"},
+    {"scalar case before its version", "Cmd56", 355, R"({"1":210,"2":5})", 0, "d2"},
+    {"scalar case from its version", "Cmd56", 356, R"({"1":210,"2":5})", 0, "d2 05"},
 };
 
 class PackGolden : public testing::TestWithParam<PackCase> {};
@@ -172,6 +174,13 @@ const UnpackCase kUnpackCases[] = {
      0, 10, R"({"1":0,"2":1,"3":2,"4":[],"5":0})"},
     {"selector without case leaves the rest", "Cmd47", 0, "83 ff", 0, 1, R"({"1":131,"2":null})"},
     {"signed scalar case", "Cmd18", 0, "01 ff", 0, 2, R"({"1":1,"2":-1})"},
+    {"signed bytes", "Event47Case42", 0, "ff 07 80", 0, 3, R"({"1":-1,"2":7,"3":-128})"},
+    {"one byte signed, one not", "Cmd44Op17", 0, "ff ff", 0, 2, R"({"1":-1,"2":255})"},
+    {"signed u32-wide field", "Cmd26Op2", 0, "00000001 fffffffe 00", 0, 9,
+     R"({"1":1,"2":-2,"3":0})"},
+    {"u32 case short by one", "Cmd47", 0, "31 000000", -1, 1, ""},
+    {"u16 case", "Cmd56", 0, "85 0102 ff", 0, 3, R"({"1":133,"2":258})"},
+    {"u32 case short by one", "Cmd56", 0, "3d 000000", -1, 1, ""},
     {"fixed scalars short", "Event56Case177", 0, "0001" + Zeros(28) + "000000", -1, 30, ""},
 };
 
