@@ -127,19 +127,20 @@ protected:
     ~IntList() = default;
 };
 
+// Visits the fields of a record; what a visitor does not override it skips.
 class FieldVisitor {
 public:
     virtual ~FieldVisitor() = default;
-    virtual void integer(const FieldInfo& f, IntRef v) = 0;
-    virtual void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) = 0;
-    virtual void text(const FieldInfo& f, std::string& v) = 0;
-    virtual void record(const FieldInfo& f, RecordSlot& slot) = 0;
+    virtual void integer(const FieldInfo& f, IntRef v) {}
+    virtual void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) {}
+    virtual void text(const FieldInfo& f, std::string& v) {}
+    virtual void record(const FieldInfo& f, RecordSlot& slot) {}
     // selector is the integer field that picks the union's case.
-    virtual void unionField(const FieldInfo& f, UnionSlot& slot, IntRef selector) = 0;
-    virtual void integers(const FieldInfo& f, IntList& list) = 0;
-    virtual void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) = 0;
-    virtual void texts(const FieldInfo& f, std::vector<std::string>& list) = 0;
-    virtual void records(const FieldInfo& f, RecordList& list) = 0;
+    virtual void unionField(const FieldInfo& f, UnionSlot& slot, IntRef selector) {}
+    virtual void integers(const FieldInfo& f, IntList& list) {}
+    virtual void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) {}
+    virtual void texts(const FieldInfo& f, std::vector<std::string>& list) {}
+    virtual void records(const FieldInfo& f, RecordList& list) {}
 };
 
 // Adapters from the generated members to the visitor's interfaces.

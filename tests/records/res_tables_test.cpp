@@ -36,13 +36,6 @@ std::vector<ArrayState> Arrays(ResTables& tables) {
         void records(const FieldInfo&, RecordList& list) override {
             arrays.back().rows = list.size();
         }
-        void u64(const FieldInfo&, std::unique_ptr<UInt64Value>&) override {}
-        void text(const FieldInfo&, std::string&) override {}
-        void record(const FieldInfo&, RecordSlot&) override {}
-        void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-        void integers(const FieldInfo&, IntList&) override {}
-        void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-        void texts(const FieldInfo&, std::vector<std::string>&) override {}
     } reader;
     tables.visitFields(reader);
     return reader.arrays;

@@ -28,14 +28,6 @@ class TablesFiller final : public FieldVisitor {
         list.resize(rowsDue_[f.countField]);
         for (size_t i = 0; i < list.size(); ++i) filler_.Fill(*list.at(i), 0);
     }
-    // The tables hold nothing else.
-    void u64(const FieldInfo&, std::unique_ptr<UInt64Value>&) override {}
-    void text(const FieldInfo&, std::string&) override {}
-    void record(const FieldInfo&, RecordSlot&) override {}
-    void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-    void integers(const FieldInfo&, IntList&) override {}
-    void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-    void texts(const FieldInfo&, std::vector<std::string>&) override {}
 
   private:
     RecordFiller& filler_;

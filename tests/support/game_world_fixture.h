@@ -31,13 +31,6 @@ inline int64_t wrapperSubOp(GameMessage& message)
             if (Record* inner = slot.get(); inner && value < 0)
                 inner->visitFields(*this);
         }
-        void u64(const FieldInfo&, std::unique_ptr<UInt64Value>&) override {}
-        void text(const FieldInfo&, std::string&) override {}
-        void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-        void integers(const FieldInfo&, IntList&) override {}
-        void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-        void texts(const FieldInfo&, std::vector<std::string>&) override {}
-        void records(const FieldInfo&, RecordList&) override {}
     } first;
     message.body->visitCase(message.head->commandId, first);
     return first.value;

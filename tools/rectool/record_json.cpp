@@ -176,16 +176,6 @@ private:
     size_t pos_ = 0;
 };
 
-// A union's case is one value: a record, an integer, a u64 or a string.
-class CaseVisitor : public FieldVisitor {
-public:
-    void unionField(const FieldInfo&, UnionSlot&, IntRef) override {}
-    void integers(const FieldInfo&, IntList&) override {}
-    void u64s(const FieldInfo&, std::vector<UInt64Value>&) override {}
-    void texts(const FieldInfo&, std::vector<std::string>&) override {}
-    void records(const FieldInfo&, RecordList&) override {}
-};
-
 // --- writing ----------------------------------------------------------------
 
 void AppendByteString(std::string& out, const std::string& bytes) {
@@ -273,7 +263,7 @@ public:
 
 private:
     // Writes the value of a union's case in place of the union field, with no key.
-    class CaseWriter final : public CaseVisitor {
+    class CaseWriter final : public FieldVisitor {
     public:
         explicit CaseWriter(JsonWriter& w) : w_(w) {}
         void integer(const FieldInfo&, IntRef v) override { w_.out_ += std::to_string(v.get()); }
@@ -405,7 +395,7 @@ public:
 
 private:
     // Fills a union's case from the JSON value that stands for the union.
-    class CaseFiller final : public CaseVisitor {
+    class CaseFiller final : public FieldVisitor {
     public:
         CaseFiller(JsonFiller& f, const Json& v) : f_(f), v_(v) {}
         void integer(const FieldInfo&, IntRef v) override { v.set(ToInteger(v_)); }
