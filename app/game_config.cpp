@@ -132,7 +132,8 @@ bool CGameConfig::Save()
     document_->setString("default[@pwd]", storedPassword(defaultAccount_.pwd));
 
     std::size_t index = 0;
-    for (const auto& [id, record] : accounts_) {
+    for (const auto& entry : accounts_) {
+        const auto& record = entry.second;
         for (const auto& attribute : userAttributes()) {
             const std::string key = userKey(index, attribute.name);
             std::visit(
