@@ -1,9 +1,5 @@
 #include "app/game_config.h"
 
-#include "platform/atomic_file.h"
-#include "platform/code_page.h"
-#include "platform/hex.h"
-
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
@@ -13,27 +9,29 @@
 #include <sstream>
 #include <type_traits>
 
+#include "platform/atomic_file.h"
+#include "platform/code_page.h"
+#include "platform/hex.h"
+
 namespace {
 
-std::string userKey(std::size_t index, const char* attribute)
-{
+std::string userKey(std::size_t index, const char* attribute) {
     return Poco::format("users.user[%z][@%s]", index, std::string(attribute));
 }
 
 // The file holds UTF-8; the records hold code page 936.
-std::string readText(const Poco::Util::XMLConfiguration& document, const std::string& key)
-{
+std::string readText(const Poco::Util::XMLConfiguration& document, const std::string& key) {
     return utf8ToCp936(document.getString(key, ""));
 }
 
-void writeText(Poco::Util::XMLConfiguration& document, const std::string& key, const std::string& value)
-{
+void writeText(Poco::Util::XMLConfiguration& document, const std::string& key,
+               const std::string& value) {
     document.setString(key, cp936ToUtf8(value));
 }
 
 // A value that is not a number keeps the field's default.
-std::int32_t readNumber(const Poco::Util::XMLConfiguration& document, const std::string& key, std::int32_t fallback)
-{
+std::int32_t readNumber(const Poco::Util::XMLConfiguration& document, const std::string& key,
+                        std::int32_t fallback) {
     try {
         return document.getInt(key, fallback);
     } catch (const Poco::Exception&) {
@@ -41,46 +39,37 @@ std::int32_t readNumber(const Poco::Util::XMLConfiguration& document, const std:
     }
 }
 
-bool isDigest(const std::string& text)
-{
-    return text.size() == 32 && isHex(text);
-}
+bool isDigest(const std::string& text) { return text.size() == 32 && isHex(text); }
 
-} // namespace
+}  // namespace
 
 CGameConfig::CGameConfig() : CGameConfig("config.xml", defaultUserDataFolder()) {}
 
 CGameConfig::CGameConfig(std::filesystem::path file, std::filesystem::path userFolder)
-    : file_(std::move(file)), protection_(std::move(userFolder))
-{
-}
+    : file_(std::move(file)), protection_(std::move(userFolder)) {}
 
 CGameConfig::~CGameConfig() = default;
 
-std::unique_lock<std::recursive_mutex> CGameConfig::Lock()
-{
-    return std::unique_lock(mutex_);
-}
+std::unique_lock<std::recursive_mutex> CGameConfig::Lock() { return std::unique_lock(mutex_); }
 
-std::string CGameConfig::LastProblem() const
-{
+std::string CGameConfig::LastProblem() const {
     std::lock_guard lock(mutex_);
     return lastProblem_;
 }
 
-void CGameConfig::setAside(const std::string& reason)
-{
-    const std::string stamp = Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y%m%d-%H%M%S");
+void CGameConfig::setAside(const std::string& reason) {
+    const std::string stamp =
+        Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y%m%d-%H%M%S");
     const std::filesystem::path aside = file_.string() + ".unreadable-" + stamp;
     std::error_code error;
     std::filesystem::rename(file_, aside, error);
-    lastProblem_ = error ? file_.string() + " is unreadable (" + reason + ") and could not be set aside: " +
-                               error.message()
-                         : file_.string() + " is unreadable (" + reason + "); kept as " + aside.string();
+    lastProblem_ =
+        error ? file_.string() + " is unreadable (" + reason +
+                    ") and could not be set aside: " + error.message()
+              : file_.string() + " is unreadable (" + reason + "); kept as " + aside.string();
 }
 
-void CGameConfig::Load()
-{
+void CGameConfig::Load() {
     std::lock_guard lock(mutex_);
     lastProblem_.clear();
     document_ = new Poco::Util::XMLConfiguration;
@@ -89,8 +78,7 @@ void CGameConfig::Load()
     } catch (const Poco::Exception& e) {
         // Keep an unreadable file aside so the next save cannot overwrite
         // what the user may still want to recover.
-        if (std::filesystem::exists(file_))
-            setAside(e.displayText());
+        if (std::filesystem::exists(file_)) setAside(e.displayText());
         document_ = new Poco::Util::XMLConfiguration;
         document_->loadEmpty("config");
     }
@@ -120,8 +108,7 @@ void CGameConfig::Load()
     }
 }
 
-bool CGameConfig::Save()
-{
+bool CGameConfig::Save() {
     std::lock_guard lock(mutex_);
     lastProblem_.clear();
     if (!document_) {
@@ -164,25 +151,20 @@ bool CGameConfig::Save()
     return true;
 }
 
-std::string CGameConfig::readPassword(const std::string& stored) const
-{
-    if (DataProtection::isProtected(stored))
-        return protection_.unprotect(stored).value_or("");
+std::string CGameConfig::readPassword(const std::string& stored) const {
+    if (DataProtection::isProtected(stored)) return protection_.unprotect(stored).value_or("");
     return isDigest(stored) ? stored : std::string();
 }
 
-std::string CGameConfig::storedPassword(const std::string& digest)
-{
-    if (digest.empty())
-        return {};
+std::string CGameConfig::storedPassword(const std::string& digest) {
+    if (digest.empty()) return {};
     std::string sealed = protection_.protect(digest);
     if (sealed.empty())
         lastProblem_ = "the stored password could not be protected and was left out";
     return sealed;
 }
 
-UserConfig* CGameConfig::GetUser(std::string qq)
-{
+UserConfig* CGameConfig::GetUser(std::string qq) {
     std::lock_guard lock(mutex_);
     auto& record = accounts_[qq];
     if (!record) {
@@ -193,12 +175,6 @@ UserConfig* CGameConfig::GetUser(std::string qq)
     return record.get();
 }
 
-DefaultAccount* CGameConfig::GetDefault()
-{
-    return &defaultAccount_;
-}
+DefaultAccount* CGameConfig::GetDefault() { return &defaultAccount_; }
 
-const CGameConfig::Accounts& CGameConfig::GetUsers() const
-{
-    return accounts_;
-}
+const CGameConfig::Accounts& CGameConfig::GetUsers() const { return accounts_; }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "app/user_config.h"
-#include "platform/data_protection.h"
-#include "protocol/singleton.h"
-
 #include <Poco/AutoPtr.h>
 
 #include <filesystem>
@@ -12,6 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "app/user_config.h"
+#include "platform/data_protection.h"
+#include "protocol/singleton.h"
+
 namespace Poco::Util {
 class XMLConfiguration;
 }
@@ -19,7 +19,7 @@ class XMLConfiguration;
 // The program's settings file config.xml: the default account and every
 // account's options.
 class CGameConfig : public CSingleton<CGameConfig> {
-public:
+  public:
     using Accounts = std::map<std::string, std::unique_ptr<UserConfig>>;
 
     // config.xml in the working directory, this user's data folder.
@@ -43,7 +43,7 @@ public:
     // What went wrong in the last Load or Save; "" when nothing did.
     std::string LastProblem() const;
 
-private:
+  private:
     void setAside(const std::string& reason);
     std::string readPassword(const std::string& stored) const;
     std::string storedPassword(const std::string& digest);

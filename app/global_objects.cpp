@@ -4,8 +4,7 @@
 #include "protocol/error_map.h"
 #include "protocol/macros.h"
 
-void CreateGlobalObjects()
-{
+void CreateGlobalObjects() {
     CErrorMap::GetInstance();
     CMacros::GetInstance();
     CGameConfig::GetInstance();

@@ -1,48 +1,31 @@
 #include "app/text_utils.h"
 
-#include "automation/friend_entry.h"
-#include "platform/code_page.h"
-
 #include <Poco/Format.h>
 #include <Poco/Random.h>
 
-std::string WideToAnsi(const std::u16string& text)
-{
-    return utf16ToCp936(text);
-}
+#include "automation/friend_entry.h"
+#include "platform/code_page.h"
 
-std::u16string AnsiToWide(const std::string& text)
-{
-    return cp936ToUtf16(text);
-}
+std::string WideToAnsi(const std::u16string& text) { return utf16ToCp936(text); }
 
-std::string Utf8ToAnsi(std::string text)
-{
-    return utf8ToCp936(text);
-}
+std::u16string AnsiToWide(const std::string& text) { return cp936ToUtf16(text); }
 
-std::string FormatDuration(std::int32_t seconds)
-{
+std::string Utf8ToAnsi(std::string text) { return utf8ToCp936(text); }
+
+std::string FormatDuration(std::int32_t seconds) {
     const std::int32_t hours = seconds / 60 / 60;
     const std::int32_t minutes = (seconds / 60) % 60;
     const std::int32_t secs = seconds % 60;
     std::string text;
-    if (hours > 0)
-        text += Poco::format(" %d 小时", hours);
-    if (minutes > 0)
-        text += Poco::format(" %d 分", minutes);
-    if (secs > 0)
-        text += Poco::format(" %d 秒", secs);
+    if (hours > 0) text += Poco::format(" %d 小时", hours);
+    if (minutes > 0) text += Poco::format(" %d 分", minutes);
+    if (secs > 0) text += Poco::format(" %d 秒", secs);
     return utf8ToCp936(text + " ");
 }
 
-bool CompareFriendEntries(const FriendEntry& a, const FriendEntry& b)
-{
-    return a.level > b.level;
-}
+bool CompareFriendEntries(const FriendEntry& a, const FriendEntry& b) { return a.level > b.level; }
 
-std::int32_t SecondsUntilTomorrow(const Clock& clock)
-{
+std::int32_t SecondsUntilTomorrow(const Clock& clock) {
     const std::int64_t now = clock.wallSeconds();
     LocalTime target = toLocalTime(now + 86'400);
     target.hour = 0;
@@ -51,21 +34,13 @@ std::int32_t SecondsUntilTomorrow(const Clock& clock)
     return static_cast<std::int32_t>(fromLocalTime(target) - now);
 }
 
-std::uint32_t RandomInt(std::uint32_t n, const Clock& clock)
-{
-    if (n == 0)
-        return 0;
+std::uint32_t RandomInt(std::uint32_t n, const Clock& clock) {
+    if (n == 0) return 0;
     Poco::Random generator(256);
     generator.seed(static_cast<Poco::UInt32>(clock.wallSeconds()));
     return generator.next(n);
 }
 
-bool SetIEStartPage(const std::u16string&)
-{
-    return false;
-}
+bool SetIEStartPage(const std::u16string&) { return false; }
 
-bool GetIEStartPage(std::u16string&)
-{
-    return false;
-}
+bool GetIEStartPage(std::u16string&) { return false; }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/clock.h"
-
 #include <cstdint>
 #include <string>
+
+#include "platform/clock.h"
 
 struct FriendEntry;
 

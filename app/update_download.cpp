@@ -1,9 +1,5 @@
 #include "app/update_download.h"
 
-#include "platform/seams.h"
-#include "platform/signature.h"
-#include "platform/stop_signal.h"
-
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -11,13 +7,16 @@
 #include <Poco/URI.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include <sys/stat.h>
+#include "platform/seams.h"
+#include "platform/signature.h"
+#include "platform/stop_signal.h"
 
 namespace fs = std::filesystem;
 
@@ -28,25 +27,25 @@ constexpr std::uint64_t kSignatureCeiling = 1024;
 
 // A plain GET, read whole unless it passes `limit` or a stop is requested.
 UpdateOutcome fetch(const std::string& url, std::uint64_t limit, const ConnectionTimeouts& timeouts,
-                    const StopSignal& stop, std::string& body)
-{
+                    const StopSignal& stop, std::string& body) {
     try {
         const Poco::URI uri(url);
         Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
         applyTimeouts(session, timeouts);
         const std::string target = uri.getPathAndQuery().empty() ? "/" : uri.getPathAndQuery();
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target, Poco::Net::HTTPMessage::HTTP_1_1);
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target,
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
         session.sendRequest(request);
         Poco::Net::HTTPResponse response;
         std::istream& in = session.receiveResponse(response);
         if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK)
             return UpdateOutcome::DownloadFailed;
-        if (response.hasContentLength() && static_cast<std::uint64_t>(response.getContentLength64()) > limit)
+        if (response.hasContentLength() &&
+            static_cast<std::uint64_t>(response.getContentLength64()) > limit)
             return UpdateOutcome::TooLarge;
         char buffer[kReadStep];
         while (in) {
-            if (stop.requested())
-                return UpdateOutcome::Stopped;
+            if (stop.requested()) return UpdateOutcome::Stopped;
             in.read(buffer, sizeof buffer);
             if (body.size() + static_cast<std::uint64_t>(in.gcount()) > limit)
                 return UpdateOutcome::TooLarge;
@@ -58,19 +57,15 @@ UpdateOutcome fetch(const std::string& url, std::uint64_t limit, const Connectio
     }
 }
 
-bool isPlainRelativePath(const std::string& name)
-{
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos)
-        return false;
+bool isPlainRelativePath(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
     for (const auto& part : fs::path(name)) {
-        if (part == "..")
-            return false;
+        if (part == "..") return false;
     }
     return true;
 }
 
-std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width)
-{
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width) {
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
@@ -79,31 +74,26 @@ std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width)
 
 // Names of the entries that the central directory marks as Unix links.
 // The zip reader keeps those attributes to itself, so read them here.
-std::set<std::string> symbolicLinkEntries(const std::string& archive)
-{
+std::set<std::string> symbolicLinkEntries(const std::string& archive) {
     constexpr std::size_t kEndRecordSize = 22;
     constexpr std::size_t kEntrySize = 46;
     constexpr std::uint32_t kHostUnix = 3;
     constexpr std::uint32_t kTypeMask = 0170000;
     constexpr std::uint32_t kLink = 0120000;
     std::set<std::string> links;
-    if (archive.size() < kEndRecordSize)
-        return links;
+    if (archive.size() < kEndRecordSize) return links;
     const std::size_t end = archive.rfind("PK\x05\x06");
-    if (end == std::string::npos || end + kEndRecordSize > archive.size())
-        return links;
+    if (end == std::string::npos || end + kEndRecordSize > archive.size()) return links;
     const std::uint32_t count = littleEndian(archive, end + 10, 2);
     std::size_t at = littleEndian(archive, end + 16, 4);
     for (std::uint32_t i = 0; i < count && at + kEntrySize <= archive.size(); ++i) {
-        if (archive.compare(at, 4, "PK\x01\x02") != 0)
-            break;
+        if (archive.compare(at, 4, "PK\x01\x02") != 0) break;
         const std::uint32_t host = littleEndian(archive, at + 4, 2) >> 8;
         const std::size_t nameLength = littleEndian(archive, at + 28, 2);
         const std::size_t extraLength = littleEndian(archive, at + 30, 2);
         const std::size_t commentLength = littleEndian(archive, at + 32, 2);
         const std::uint32_t mode = littleEndian(archive, at + 38, 4) >> 16;
-        if (at + kEntrySize + nameLength > archive.size())
-            break;
+        if (at + kEntrySize + nameLength > archive.size()) break;
         if (host == kHostUnix && (mode & kTypeMask) == kLink)
             links.insert(archive.substr(at + kEntrySize, nameLength));
         at += kEntrySize + nameLength + extraLength + commentLength;
@@ -112,42 +102,35 @@ std::set<std::string> symbolicLinkEntries(const std::string& archive)
 }
 
 // True when `target`, with every link on its way resolved, stays in `root`.
-bool staysInside(const fs::path& root, const fs::path& target)
-{
+bool staysInside(const fs::path& root, const fs::path& target) {
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(target, error);
-    if (error)
-        return false;
-    const auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (error) return false;
+    const auto [rootEnd, unused] =
+        std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
     return rootEnd == root.end();
 }
 
 class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& root)
-    {
+  public:
+    explicit StagingFolder(const fs::path& root) {
         std::string pattern = (root / ".update-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
+        if (::mkdtemp(pattern.data())) path_ = pattern;
     }
-    ~StagingFolder()
-    {
+    ~StagingFolder() {
         std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
+        if (!path_.empty()) fs::remove_all(path_, ignored);
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
 UpdateOutcome unpack(const std::string& archive, const fs::path& root, const StopSignal& stop,
-                     std::vector<std::string>& refused)
-{
+                     std::vector<std::string>& refused) {
     StagingFolder staging(root);
-    if (staging.path().empty())
-        return UpdateOutcome::BadArchive;
+    if (staging.path().empty()) return UpdateOutcome::BadArchive;
 
     std::vector<std::string> staged;
     try {
@@ -161,10 +144,8 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
                 refused.push_back(name);
                 continue;
             }
-            if (header->second.isDirectory())
-                continue;
-            if (stop.requested())
-                return UpdateOutcome::Stopped;
+            if (header->second.isDirectory()) continue;
+            if (stop.requested()) return UpdateOutcome::Stopped;
             const fs::path file = staging.path() / name;
             fs::create_directories(file.parent_path());
             Poco::Zip::ZipInputStream entry(in, header->second, true);
@@ -173,12 +154,10 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
             while (entry) {
                 entry.read(buffer, sizeof buffer);
                 unpacked += static_cast<std::uint64_t>(entry.gcount());
-                if (unpacked > kUpdateUnpackedCeiling)
-                    return UpdateOutcome::BadArchive;
+                if (unpacked > kUpdateUnpackedCeiling) return UpdateOutcome::BadArchive;
                 out.write(buffer, entry.gcount());
             }
-            if (!out)
-                return UpdateOutcome::BadArchive;
+            if (!out) return UpdateOutcome::BadArchive;
             staged.push_back(name);
         }
     } catch (const Poco::Exception&) {
@@ -187,8 +166,7 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
         return UpdateOutcome::BadArchive;
     }
 
-    if (staged.empty())
-        return UpdateOutcome::BadArchive;
+    if (staged.empty()) return UpdateOutcome::BadArchive;
 
     // Only a complete, checked archive reaches the working directory.
     for (const auto& name : staged) {
@@ -200,46 +178,42 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
         std::error_code error;
         fs::create_directories(target.parent_path(), error);
         fs::rename(staging.path() / name, target, error);
-        if (error)
-            return UpdateOutcome::BadArchive;
+        if (error) return UpdateOutcome::BadArchive;
     }
     return UpdateOutcome::Installed;
 }
 
-} // namespace
+}  // namespace
 
 UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop,
-                            std::vector<std::string>* refusedEntries)
-{
-    const std::uint64_t limit =
-        job.updateSize > 0 ? std::min(job.updateSize, kUpdateArchiveCeiling) : kUpdateArchiveCeiling;
+                            std::vector<std::string>* refusedEntries) {
+    const std::uint64_t limit = job.updateSize > 0 ? std::min(job.updateSize, kUpdateArchiveCeiling)
+                                                   : kUpdateArchiveCeiling;
     std::string archive;
-    if (auto outcome = fetch(job.updateUrl, limit, job.timeouts, stop, archive); outcome != UpdateOutcome::Installed)
+    if (auto outcome = fetch(job.updateUrl, limit, job.timeouts, stop, archive);
+        outcome != UpdateOutcome::Installed)
         return outcome;
     std::string signature;
-    if (auto outcome = fetch(job.updateUrl + ".sig", kSignatureCeiling, job.timeouts, stop, signature);
+    if (auto outcome =
+            fetch(job.updateUrl + ".sig", kSignatureCeiling, job.timeouts, stop, signature);
         outcome != UpdateOutcome::Installed)
         return outcome == UpdateOutcome::Stopped ? outcome : UpdateOutcome::BadSignature;
-    if (!verifySignature(job.publicKeyHex, archive, signature))
-        return UpdateOutcome::BadSignature;
+    if (!verifySignature(job.publicKeyHex, archive, signature)) return UpdateOutcome::BadSignature;
 
     std::error_code error;
     const fs::path root = fs::canonical(job.workDir, error);
-    if (error)
-        return UpdateOutcome::BadArchive;
+    if (error) return UpdateOutcome::BadArchive;
     std::vector<std::string> refused;
     const UpdateOutcome outcome = unpack(archive, root, stop, refused);
-    if (refusedEntries)
-        *refusedEntries = std::move(refused);
+    if (refusedEntries) *refusedEntries = std::move(refused);
     return outcome;
 }
 
-int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop, MessageBoxSeam& messages,
-                             ProcessEnder& ender)
-{
-    if (InstallUpdate(job, stop) != UpdateOutcome::Installed)
-        return -1;
-    messages.show("更新成功！", "更新成功！请重新打开新版本的\"LumidorWendrel\"！", MessageBoxButtons::Ok);
+int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop,
+                             MessageBoxSeam& messages, ProcessEnder& ender) {
+    if (InstallUpdate(job, stop) != UpdateOutcome::Installed) return -1;
+    messages.show("更新成功！", "更新成功！请重新打开新版本的\"LumidorWendrel\"！",
+                  MessageBoxButtons::Ok);
     ender.endProcess(0);
     return 0;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "transport/connection_timeouts.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "transport/connection_timeouts.h"
 
 class MessageBoxSeam;
 class ProcessEnder;
@@ -13,8 +13,8 @@ class StopSignal;
 
 struct UpdateDownloadJob {
     std::string updateUrl;
-    std::uint64_t updateSize = 0; // as the description gave it; 0 = unknown
-    std::string publicKeyHex;     // the installation's update key
+    std::uint64_t updateSize = 0;  // as the description gave it; 0 = unknown
+    std::string publicKeyHex;      // the installation's update key
     std::filesystem::path workDir = ".";
     ConnectionTimeouts timeouts;
 };
@@ -37,5 +37,5 @@ UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop
 // The work of the download thread: installs the update, tells the user to
 // start the new version and ends the process. 0 when installed, -1 otherwise
 // (the program then keeps running and nothing is shown).
-int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop, MessageBoxSeam& messages,
-                             ProcessEnder& ender);
+int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop,
+                             MessageBoxSeam& messages, ProcessEnder& ender);

@@ -1,15 +1,13 @@
 #include "app/user_config.h"
 
-void UserConfig::SetDefaults()
-{
+void UserConfig::SetDefaults() {
     UserConfig defaults;
     defaults.id = std::move(id);
     defaults.pwd = std::move(pwd);
     *this = std::move(defaults);
 }
 
-const std::vector<UserAttribute>& userAttributes()
-{
+const std::vector<UserAttribute>& userAttributes() {
     static const std::vector<UserAttribute> attributes{
         {"id", &UserConfig::id},
         {"pwd", &UserConfig::pwd},

@@ -8,7 +8,7 @@
 // The account the login dialog offers first.
 struct DefaultAccount {
     std::string id;
-    std::string pwd; // password digest, 32 hex characters
+    std::string pwd;  // password digest, 32 hex characters
 };
 
 // One account's options, named as the attributes of its `user` element.

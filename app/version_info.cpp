@@ -1,36 +1,31 @@
 #include "app/version_info.h"
 
-#include "transport/http_client.h"
-
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
+
+#include "transport/http_client.h"
 
 namespace {
 
 // Each key must be present and convert; Poco raises otherwise.
 template <class T>
-T valueOf(const Poco::JSON::Object& description, const std::string& key)
-{
+T valueOf(const Poco::JSON::Object& description, const std::string& key) {
     const Poco::Dynamic::Var value = description.get(key);
-    if (value.isEmpty())
-        throw Poco::NotFoundException(key);
+    if (value.isEmpty()) throw Poco::NotFoundException(key);
     return value.convert<T>();
 }
 
-} // namespace
+}  // namespace
 
-int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTimeouts& timeouts)
-{
+int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTimeouts& timeouts) {
     HttpClient client(timeouts);
     const std::string body = client.Get("http://" + updateHost + "/kuvo/version.js");
-    if (body.empty())
-        return 0;
+    if (body.empty()) return 0;
     try {
         Poco::JSON::Parser parser;
         const auto description = parser.parse(body).extract<Poco::JSON::Object::Ptr>();
-        if (!description)
-            return 1;
+        if (!description) return 1;
         VersionInfo next;
         next.version = valueOf<std::int32_t>(*description, "version");
         next.updateUrl = valueOf<std::string>(*description, "update_url");
@@ -48,21 +43,19 @@ int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTime
     }
 }
 
-int UpdateCheckThreadProc(VersionInfo& record, std::mutex& recordLock, const std::string& updateHost,
-                          const ConnectionTimeouts& timeouts, const std::function<void()>& announceUpdate)
-{
+int UpdateCheckThreadProc(VersionInfo& record, std::mutex& recordLock,
+                          const std::string& updateHost, const ConnectionTimeouts& timeouts,
+                          const std::function<void()>& announceUpdate) {
     VersionInfo checked;
     {
         std::lock_guard lock(recordLock);
         checked = record;
     }
-    if (checked.CheckUpdate(updateHost, timeouts) != 0)
-        return -1;
+    if (checked.CheckUpdate(updateHost, timeouts) != 0) return -1;
     {
         std::lock_guard lock(recordLock);
         record = checked;
     }
-    if (checked.version > kProgramVersion && announceUpdate)
-        announceUpdate();
+    if (checked.version > kProgramVersion && announceUpdate) announceUpdate();
     return 0;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "transport/connection_timeouts.h"
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include "transport/connection_timeouts.h"
 
 // The program's own version; a description with a greater one offers an update.
 constexpr std::int32_t kProgramVersion = 40;
@@ -31,5 +31,6 @@ struct VersionInfo {
 // `recordLock` (two checks never write it at once) and calls
 // `announceUpdate` when the version is newer than the program's.
 // 0, or -1 when the check failed.
-int UpdateCheckThreadProc(VersionInfo& record, std::mutex& recordLock, const std::string& updateHost,
-                          const ConnectionTimeouts& timeouts, const std::function<void()>& announceUpdate);
+int UpdateCheckThreadProc(VersionInfo& record, std::mutex& recordLock,
+                          const std::string& updateHost, const ConnectionTimeouts& timeouts,
+                          const std::function<void()>& announceUpdate);

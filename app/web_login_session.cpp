@@ -1,9 +1,5 @@
 #include "app/web_login_session.h"
 
-#include "app/text_utils.h"
-#include "platform/hex.h"
-#include "transport/http_client.h"
-
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/NumberParser.h>
@@ -12,27 +8,29 @@
 
 #include <algorithm>
 
+#include "app/text_utils.h"
+#include "platform/hex.h"
+#include "transport/http_client.h"
+
 namespace {
 
 constexpr std::size_t kCodeFlagIndex = 14;
 constexpr std::size_t kCodeIndex = 18;
 constexpr std::size_t kCodeLength = 4;
 
-std::string md5(const std::string& bytes)
-{
+std::string md5(const std::string& bytes) {
     Poco::MD5Engine engine;
     engine.update(bytes);
     const auto& digest = engine.digest();
     return {digest.begin(), digest.end()};
 }
 
-bool isDecimal(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool isDecimal(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string bigEndian(std::uint64_t value)
-{
+std::string bigEndian(std::uint64_t value) {
     std::string bytes(8, '\0');
     for (int i = 7; i >= 0; --i, value >>= 8)
         bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
@@ -40,51 +38,52 @@ std::string bigEndian(std::uint64_t value)
 }
 
 // The success page address is one query value, so its separators are escaped.
-std::string escapeAddress(const std::string& address)
-{
+std::string escapeAddress(const std::string& address) {
     std::string escaped;
     for (char c : address) {
         switch (c) {
-        case ':': escaped += "%3A"; break;
-        case '/': escaped += "%2F"; break;
-        case '?': escaped += "%3F"; break;
-        case '=': escaped += "%3D"; break;
-        default: escaped += c;
+            case ':':
+                escaped += "%3A";
+                break;
+            case '/':
+                escaped += "%2F";
+                break;
+            case '?':
+                escaped += "%3F";
+                break;
+            case '=':
+                escaped += "%3D";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
 }
 
-std::string percentEncode(const std::string& text)
-{
+std::string percentEncode(const std::string& text) {
     std::string encoded;
     Poco::URI::encode(text, "!#$&'()*+,/:;=?@[]", encoded);
     return encoded;
 }
 
-} // namespace
+}  // namespace
 
-std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq, const std::string& verifyCode)
-{
+std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq,
+                               const std::string& verifyCode) {
     const std::string first = toHex(md5(passwordBytes + bigEndian(qq)), true);
     return toHex(md5(Poco::toUpper(first + verifyCode)), true);
 }
 
 WebLoginSession::WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts,
                                  const Clock& clock)
-    : httpClient_(std::make_unique<HttpClient>(timeouts)), settings_(settings), clock_(clock)
-{
-}
+    : httpClient_(std::make_unique<HttpClient>(timeouts)), settings_(settings), clock_(clock) {}
 
 WebLoginSession::~WebLoginSession() = default;
 
-std::unique_ptr<HttpClient> WebLoginSession::TakeHttpClient()
-{
-    return std::move(httpClient_);
-}
+std::unique_ptr<HttpClient> WebLoginSession::TakeHttpClient() { return std::move(httpClient_); }
 
-bool WebLoginSession::refuseUnlessValidUin(const std::string& qq)
-{
+bool WebLoginSession::refuseUnlessValidUin(const std::string& qq) {
     std::uint64_t ignored = 0;
     if (isDecimal(qq) && Poco::NumberParser::tryParseUnsigned64(qq, ignored)) {
         lastError_.clear();
@@ -94,20 +93,17 @@ bool WebLoginSession::refuseUnlessValidUin(const std::string& qq)
     return true;
 }
 
-bool WebLoginSession::SetUin(std::string qq)
-{
+bool WebLoginSession::SetUin(std::string qq) {
     uin_ = std::move(qq);
     return !refuseUnlessValidUin(uin_);
 }
 
-bool WebLoginSession::Check()
-{
+bool WebLoginSession::Check() {
     verifyCode_.clear();
-    if (refuseUnlessValidUin(uin_) || !httpClient_)
-        return false;
-    const std::string reply = httpClient_->Get(
-        Poco::format("http://%s/check?uin=%s&appid=15000101&r=0.%u", settings_.loginCheckHost, uin_,
-                     RandomInt(32768, clock_)));
+    if (refuseUnlessValidUin(uin_) || !httpClient_) return false;
+    const std::string reply =
+        httpClient_->Get(Poco::format("http://%s/check?uin=%s&appid=15000101&r=0.%u",
+                                      settings_.loginCheckHost, uin_, RandomInt(32768, clock_)));
     if (reply.find("ptui_checkVC") == std::string::npos || reply.size() <= kCodeFlagIndex ||
         reply[kCodeFlagIndex] != '0')
         return false;
@@ -115,22 +111,17 @@ bool WebLoginSession::Check()
     return true;
 }
 
-std::string WebLoginSession::GetCaptchaImage()
-{
-    if (refuseUnlessValidUin(uin_) || !httpClient_)
-        return {};
+std::string WebLoginSession::GetCaptchaImage() {
+    if (refuseUnlessValidUin(uin_) || !httpClient_) return {};
     return httpClient_->Get(Poco::format("http://%s/getimage?aid=15000101&r=0.%u&vc_type=%s&uin=%s",
                                          settings_.loginCaptchaHost, RandomInt(32768, clock_),
                                          std::string("1"), uin_));
 }
 
-std::string WebLoginSession::Login(std::string qq, std::string password, std::string verifyCode)
-{
-    if (!verifyCode.empty())
-        verifyCode_ = std::move(verifyCode);
+std::string WebLoginSession::Login(std::string qq, std::string password, std::string verifyCode) {
+    if (!verifyCode.empty()) verifyCode_ = std::move(verifyCode);
     std::uint64_t number = 0;
-    if (refuseUnlessValidUin(qq) || !httpClient_)
-        return {};
+    if (refuseUnlessValidUin(qq) || !httpClient_) return {};
     Poco::NumberParser::tryParseUnsigned64(qq, number);
 
     std::string passwordBytes;
@@ -154,7 +145,8 @@ std::string WebLoginSession::Login(std::string qq, std::string password, std::st
         "&verifycode=" + percentEncode(verifyCode_) + "&css=http://" + imageCache +
         "/ptcss/b2/qzone/15000101/style.css&mibao_css=m_qzone&aid=15000101&u1=" +
         escapeAddress("http://" + imageCache) +
-        "%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3Dizone&ptredirect=1&h=1&from_ui=1&dumy=&fp=loginerroralert"
+        "%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3Dizone&ptredirect=1&h=1&from_ui=1&dumy=&fp="
+        "loginerroralert"
         "&action=21-38-12026497&g=1&t=1&dummy=";
     const std::string reply = Utf8ToAnsi(httpClient_->Get(address));
     skey_ = httpClient_->GetCookie("skey");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/installation_settings.h"
 #include "transport/connection_timeouts.h"
-
-#include <memory>
-#include <string>
 
 class HttpClient;
 
@@ -13,7 +13,7 @@ class HttpClient;
 // picture, login. The cookies of all three stay in one HttpClient, which
 // the account's game session takes over after a successful login.
 class WebLoginSession {
-public:
+  public:
     explicit WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts = {},
                              const Clock& clock = systemClock());
     ~WebLoginSession();
@@ -39,7 +39,7 @@ public:
     // Hands the client, cookies and all, to its next owner.
     std::unique_ptr<HttpClient> TakeHttpClient();
 
-private:
+  private:
     bool refuseUnlessValidUin(const std::string& qq);
 
     std::unique_ptr<HttpClient> httpClient_;
@@ -54,4 +54,5 @@ private:
 
 // The password value of the login request: upper-case hex MD5 over the
 // upper-cased hex MD5 of (password bytes + 8-byte QQ number) and code.
-std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq, const std::string& verifyCode);
+std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq,
+                               const std::string& verifyCode);

@@ -1,40 +1,33 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-bool writeAll(int fd, const std::string& content)
-{
+bool writeAll(int fd, const std::string& content) {
     std::size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         written += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-} // namespace
+}  // namespace
 
 bool replaceFileAtomically(const std::filesystem::path& target, const std::string& content,
-                           const std::filesystem::path& backup, std::string& error, mode_t mode)
-{
+                           const std::filesystem::path& backup, std::string& error, mode_t mode) {
     std::string temporary = target.string() + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
@@ -42,8 +35,7 @@ bool replaceFileAtomically(const std::filesystem::path& target, const std::strin
         return false;
     }
     const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    if (!written)
-        error = systemError("cannot write " + temporary);
+    if (!written) error = systemError("cannot write " + temporary);
     ::close(fd);
     if (!written) {
         ::unlink(temporary.c_str());
@@ -53,8 +45,8 @@ bool replaceFileAtomically(const std::filesystem::path& target, const std::strin
         std::error_code ignored;
         std::filesystem::remove(backup, ignored);
         if (::link(target.c_str(), backup.c_str()) != 0)
-            std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing,
-                                       ignored);
+            std::filesystem::copy_file(target, backup,
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         error = systemError("cannot replace " + target.string());
@@ -71,11 +63,9 @@ bool replaceFileAtomically(const std::filesystem::path& target, const std::strin
     return true;
 }
 
-bool readWholeFile(const std::filesystem::path& file, std::string& content)
-{
+bool readWholeFile(const std::filesystem::path& file, std::string& content) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
     content = buffer.str();

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
-
-#include <sys/types.h>
 
 // Replaces `target` so that a crash at any moment leaves either the old or
 // the new content, never a mix: the content goes to a temporary file in the
 // same folder, is synced, and is renamed over the target. When `backup` is
 // not empty the previous file is kept under that name.
 bool replaceFileAtomically(const std::filesystem::path& target, const std::string& content,
-                           const std::filesystem::path& backup, std::string& error, mode_t mode = 0600);
+                           const std::filesystem::path& backup, std::string& error,
+                           mode_t mode = 0600);
 
 bool readWholeFile(const std::filesystem::path& file, std::string& content);

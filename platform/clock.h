@@ -16,7 +16,7 @@ struct LocalTime {
 
 // The only source of time; tests substitute a fake that never waits.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Milliseconds since an arbitrary start, never going back.

@@ -11,7 +11,7 @@ std::filesystem::path defaultUserDataFolder();
 // Protects secrets at rest for the current user: AES-256-GCM under a key
 // file that only this user can read (created 0600 in a 0700 folder).
 class DataProtection {
-public:
+  public:
     explicit DataProtection(std::filesystem::path userFolder);
 
     // The protected text; "" when no key can be had.
@@ -22,7 +22,7 @@ public:
 
     const std::filesystem::path& keyFile() const { return keyFile_; }
 
-private:
+  private:
     std::optional<std::string> loadOrCreateKey() const;
 
     std::filesystem::path folder_;

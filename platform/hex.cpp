@@ -2,21 +2,16 @@
 
 namespace {
 
-int nibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-std::string toHex(const std::string& bytes, bool upperCase)
-{
+std::string toHex(const std::string& bytes, bool upperCase) {
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -27,19 +22,15 @@ std::string toHex(const std::string& bytes, bool upperCase)
     return text;
 }
 
-bool isHex(const std::string& text)
-{
+bool isHex(const std::string& text) {
     for (char c : text) {
-        if (nibble(c) < 0)
-            return false;
+        if (nibble(c) < 0) return false;
     }
     return true;
 }
 
-std::optional<std::string> fromHex(const std::string& text)
-{
-    if (text.size() % 2 != 0 || !isHex(text))
-        return std::nullopt;
+std::optional<std::string> fromHex(const std::string& text) {
+    if (text.size() % 2 != 0 || !isHex(text)) return std::nullopt;
     std::string bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2)

@@ -8,29 +8,25 @@
 
 namespace {
 
-void readText(const Poco::Util::AbstractConfiguration& file, const char* key, std::string& value)
-{
+void readText(const Poco::Util::AbstractConfiguration& file, const char* key, std::string& value) {
     value = file.getString(key, value);
 }
 
-void readPort(const Poco::Util::AbstractConfiguration& file, const char* key, std::uint16_t& value)
-{
+void readPort(const Poco::Util::AbstractConfiguration& file, const char* key,
+              std::uint16_t& value) {
     try {
         const int port = file.getInt(key, value);
-        if (port > 0 && port <= 65535)
-            value = static_cast<std::uint16_t>(port);
+        if (port > 0 && port <= 65535) value = static_cast<std::uint16_t>(port);
     } catch (const Poco::Exception&) {
     }
 }
 
-} // namespace
+}  // namespace
 
-InstallationSettings InstallationSettings::load(const std::filesystem::path& file)
-{
+InstallationSettings InstallationSettings::load(const std::filesystem::path& file) {
     InstallationSettings settings;
     std::ifstream in(file);
-    if (!in)
-        return settings;
+    if (!in) return settings;
     Poco::AutoPtr<Poco::Util::IniFileConfiguration> ini;
     try {
         ini = new Poco::Util::IniFileConfiguration(in);

@@ -6,18 +6,16 @@
 namespace {
 
 class ImmediateProcessEnder : public ProcessEnder {
-public:
-    void endProcess(int exitCode) override
-    {
+  public:
+    void endProcess(int exitCode) override {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }
 };
 
-} // namespace
+}  // namespace
 
-ProcessEnder& immediateProcessEnder()
-{
+ProcessEnder& immediateProcessEnder() {
     static ImmediateProcessEnder ender;
     return ender;
 }

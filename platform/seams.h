@@ -9,21 +9,21 @@ enum class MessageBoxButtons { Ok, OkCancel, YesNo };
 enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
 class MessageBoxSeam {
-public:
+  public:
     virtual ~MessageBoxSeam() = default;
     virtual MessageBoxAnswer show(const std::string& caption, const std::string& text,
                                   MessageBoxButtons buttons) = 0;
 };
 
 class WebPageOpener {
-public:
+  public:
     virtual ~WebPageOpener() = default;
     // False when no browser could be asked.
     virtual bool openWebPage(const std::string& url) = 0;
 };
 
 class ProcessEnder {
-public:
+  public:
     virtual ~ProcessEnder() = default;
     virtual void endProcess(int exitCode) = 0;
 };

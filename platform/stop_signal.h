@@ -6,9 +6,8 @@
 
 // A cooperative stop request that sleeping threads wake up for.
 class StopSignal {
-public:
-    void request()
-    {
+  public:
+    void request() {
         {
             std::lock_guard lock(mutex_);
             requested_ = true;
@@ -16,20 +15,18 @@ public:
         wake_.notify_all();
     }
 
-    bool requested() const
-    {
+    bool requested() const {
         std::lock_guard lock(mutex_);
         return requested_;
     }
 
     // Waits up to `duration`; true when a stop was requested meanwhile.
-    bool waitFor(std::chrono::milliseconds duration) const
-    {
+    bool waitFor(std::chrono::milliseconds duration) const {
         std::unique_lock lock(mutex_);
         return wake_.wait_for(lock, duration, [this] { return requested_; });
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool requested_ = false;

@@ -3,16 +3,14 @@
 #include <Poco/Exception.h>
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
+#include <unistd.h>
 
 #include <exception>
-
-#include <unistd.h>
 
 struct StoppableThread::Runner : Poco::Runnable {
     Runner(StoppableThread& owner, Body body) : owner(owner), body(std::move(body)) {}
 
-    void run() override
-    {
+    void run() override {
         int code = -1;
         std::string failure;
         try {
@@ -35,15 +33,10 @@ struct StoppableThread::Runner : Poco::Runnable {
 
 StoppableThread::StoppableThread() : stop_(std::make_shared<StopSignal>()) {}
 
-StoppableThread::~StoppableThread()
-{
-    stopAndJoin();
-}
+StoppableThread::~StoppableThread() { stopAndJoin(); }
 
-bool StoppableThread::start(Body body, int stackBytes)
-{
-    if (running())
-        return false;
+bool StoppableThread::start(Body body, int stackBytes) {
+    if (running()) return false;
     join();
     stop_ = std::make_shared<StopSignal>();
     runner_ = std::make_unique<Runner>(*this, std::move(body));
@@ -65,39 +58,28 @@ bool StoppableThread::start(Body body, int stackBytes)
     return true;
 }
 
-void StoppableThread::requestStop()
-{
-    stop_->request();
-}
+void StoppableThread::requestStop() { stop_->request(); }
 
-void StoppableThread::join()
-{
-    if (!thread_)
-        return;
+void StoppableThread::join() {
+    if (!thread_) return;
     thread_->join();
     thread_.reset();
     runner_.reset();
 }
 
-void StoppableThread::stopAndJoin()
-{
+void StoppableThread::stopAndJoin() {
     requestStop();
     join();
 }
 
-bool StoppableThread::running() const
-{
-    return thread_ && thread_->isRunning();
-}
+bool StoppableThread::running() const { return thread_ && thread_->isRunning(); }
 
-int StoppableThread::exitCode() const
-{
+int StoppableThread::exitCode() const {
     std::lock_guard lock(mutex_);
     return exitCode_;
 }
 
-std::string StoppableThread::failure() const
-{
+std::string StoppableThread::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/stop_signal.h"
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "platform/stop_signal.h"
 
 namespace Poco {
 class Thread;
@@ -15,11 +15,11 @@ class Thread;
 // The body gets the stop signal to poll and to sleep on; whatever it throws
 // is caught at the boundary and kept as `failure()`.
 class StoppableThread {
-public:
+  public:
     using Body = std::function<int(const StopSignal&)>;
 
     StoppableThread();
-    ~StoppableThread(); // stopAndJoin()
+    ~StoppableThread();  // stopAndJoin()
     StoppableThread(const StoppableThread&) = delete;
     StoppableThread& operator=(const StoppableThread&) = delete;
 
@@ -35,7 +35,7 @@ public:
     int exitCode() const;
     std::string failure() const;
 
-private:
+  private:
     struct Runner;
 
     std::unique_ptr<Poco::Thread> thread_;

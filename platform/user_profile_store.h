@@ -8,7 +8,7 @@
 // holding named text values. Each call reads the file afresh; writes replace
 // it atomically with mode 0600.
 class UserProfileStore {
-public:
+  public:
     explicit UserProfileStore(std::filesystem::path file);
 
     bool keyExists(const std::string& key) const;
@@ -17,6 +17,6 @@ public:
     // a text holds a line break or '='/']' where it would break the format.
     bool writeValue(const std::string& key, const std::string& name, const std::string& value);
 
-private:
+  private:
     std::filesystem::path file_;
 };

@@ -22,7 +22,7 @@ inline constexpr int32_t kNegativeCount = -10;
 }  // namespace rc
 
 class CErrorMap : public CSingleton<CErrorMap> {
-public:
+  public:
     const int32_t codeOk = rc::kOk;
     const int32_t codeShortBuffer = rc::kShortBuffer;
     const int32_t codeBadVersion = rc::kBadVersion;
@@ -38,7 +38,7 @@ public:
     // The text of a result code; codes outside 0..-10 have none.
     const std::string& Message(int32_t code) const;
 
-private:
+  private:
     friend class CSingleton<CErrorMap>;
     CErrorMap();
 

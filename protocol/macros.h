@@ -10,7 +10,7 @@
 // codes, frame head values), read by word number. Words the program never
 // reads hold 0.
 class CMacros : public CSingleton<CMacros> {
-public:
+  public:
     static constexpr int kWordCount = 1526;
 
     // Word k, 1 <= k <= kWordCount; 0 for any other k.
@@ -18,7 +18,7 @@ public:
         return k >= 1 && k <= kWordCount ? words_[static_cast<size_t>(k - 1)] : 0;
     }
 
-private:
+  private:
     friend class CSingleton<CMacros>;
     CMacros();
 

@@ -13,7 +13,7 @@
 // Callers test Remaining() before each read; the reads themselves also stay
 // inside the data and yield 0 past its end.
 class PackageBuffer {
-public:
+  public:
     static constexpr uint32_t kCapacity = 6144;
 
     PackageBuffer() : PackageBuffer(kCapacity) {}
@@ -56,7 +56,7 @@ public:
     uint16_t PeekU16At(uint32_t index);
     uint32_t PeekU32At(uint32_t index);
 
-private:
+  private:
     void PutAt(uint32_t index, uint8_t v);
     uint8_t ByteAt(uint64_t index) const { return index < data_.size() ? data_[index] : 0; }
 

@@ -16,7 +16,7 @@
 // codec's frame and goes out with every package until it is set again.
 template <class Frame, class Message>
 class PackageCodec {
-public:
+  public:
     PackageCodec();
 
     void SetIdentity(uint32_t qq, const std::string& skey);
@@ -31,7 +31,7 @@ public:
     // Bytes after the frame stay unread in the buffer.
     std::unique_ptr<Message> Unpack(PackageBuffer& buf) const;
 
-private:
+  private:
     void CreateIdentity();
     void FillHeads(Message& message);
 

@@ -14,14 +14,14 @@ class FieldVisitor;
 // Common base of every generated record and union, so that tools, tests and
 // the local game world can create, fill, compare and print any of them.
 class RecordBase {
-public:
+  public:
     virtual ~RecordBase() = default;
     virtual const char* typeName() const = 0;
     virtual uint32_t newestVersion() const = 0;
 };
 
 class Record : public RecordBase {
-public:
+  public:
     virtual int32_t pack(PackageBuffer& buf, uint32_t cutVer) const = 0;
     virtual int32_t unpack(PackageBuffer& buf, uint32_t cutVer) = 0;
     // Calls the visitor once per field, in wire order.
@@ -37,7 +37,7 @@ struct UnionCase {
 };
 
 class UnionRecord : public RecordBase {
-public:
+  public:
     virtual int32_t pack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) const = 0;
     virtual int32_t unpack(int64_t selector, PackageBuffer& buf, uint32_t cutVer) = 0;
     virtual std::span<const UnionCase> cases() const = 0;
@@ -50,7 +50,7 @@ enum class IntKind : uint8_t { U8, I8, U16, I16, U32, I32 };
 
 // A reference to one integer field of any width.
 class IntRef {
-public:
+  public:
     IntRef(uint8_t& v) : p_(&v), kind_(IntKind::U8) {}
     IntRef(int8_t& v) : p_(&v), kind_(IntKind::I8) {}
     IntRef(uint16_t& v) : p_(&v), kind_(IntKind::U16) {}
@@ -63,7 +63,7 @@ public:
     // Stores v truncated to the field's width.
     void set(int64_t v) const;
 
-private:
+  private:
     void* p_;
     IntKind kind_;
 };
@@ -88,48 +88,48 @@ struct FieldInfo {
 };
 
 class RecordSlot {
-public:
+  public:
     virtual Record* get() = 0;
     virtual Record& create() = 0;
 
-protected:
+  protected:
     ~RecordSlot() = default;
 };
 
 class UnionSlot {
-public:
+  public:
     virtual UnionRecord* get() = 0;
     virtual UnionRecord& create() = 0;
 
-protected:
+  protected:
     ~UnionSlot() = default;
 };
 
 class RecordList {
-public:
+  public:
     virtual size_t size() const = 0;
     // Grows with newly constructed elements or shrinks from the end.
     virtual void resize(size_t n) = 0;
     // May be null when an element was never created.
     virtual Record* at(size_t i) = 0;
 
-protected:
+  protected:
     ~RecordList() = default;
 };
 
 class IntList {
-public:
+  public:
     virtual size_t size() const = 0;
     virtual void resize(size_t n) = 0;
     virtual IntRef at(size_t i) = 0;
 
-protected:
+  protected:
     ~IntList() = default;
 };
 
 // Visits the fields of a record; what a visitor does not override it skips.
 class FieldVisitor {
-public:
+  public:
     virtual ~FieldVisitor() = default;
     virtual void integer(const FieldInfo& f, IntRef v) {}
     virtual void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) {}
@@ -146,7 +146,7 @@ public:
 // Adapters from the generated members to the visitor's interfaces.
 template <class T>
 class SlotOf final : public RecordSlot {
-public:
+  public:
     explicit SlotOf(std::unique_ptr<T>& p) : p_(p) {}
     Record* get() override { return p_.get(); }
     Record& create() override {
@@ -154,13 +154,13 @@ public:
         return *p_;
     }
 
-private:
+  private:
     std::unique_ptr<T>& p_;
 };
 
 template <class T>
 class UnionSlotOf final : public UnionSlot {
-public:
+  public:
     explicit UnionSlotOf(std::unique_ptr<T>& p) : p_(p) {}
     UnionRecord* get() override { return p_.get(); }
     UnionRecord& create() override {
@@ -168,13 +168,13 @@ public:
         return *p_;
     }
 
-private:
+  private:
     std::unique_ptr<T>& p_;
 };
 
 template <class T>
 class RecordListOf final : public RecordList {
-public:
+  public:
     explicit RecordListOf(std::vector<std::unique_ptr<T>>& v) : v_(v) {}
     size_t size() const override { return v_.size(); }
     void resize(size_t n) override {
@@ -183,18 +183,18 @@ public:
     }
     Record* at(size_t i) override { return v_[i].get(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<T>>& v_;
 };
 
 template <class T>
 class IntListOf final : public IntList {
-public:
+  public:
     explicit IntListOf(std::vector<T>& v) : v_(v) {}
     size_t size() const override { return v_.size(); }
     void resize(size_t n) override { v_.resize(n); }
     IntRef at(size_t i) override { return IntRef(v_[i]); }
 
-private:
+  private:
     std::vector<T>& v_;
 };

@@ -40,8 +40,10 @@ int32_t PackFixedTextsLengthFirst(PackageBuffer& buf, const std::vector<std::str
 int32_t FillVersionIndicator(PackageBuffer& buf, uint32_t start, uint32_t offset, uint32_t width,
                              uint32_t cut) {
     if (buf.Position() < start + offset + width) return rc::kBadVersionPosition;
-    if (width == 2) buf.WriteU16At(start + offset, static_cast<uint16_t>(cut));
-    else buf.WriteU8At(start + offset, static_cast<uint8_t>(cut));
+    if (width == 2)
+        buf.WriteU16At(start + offset, static_cast<uint16_t>(cut));
+    else
+        buf.WriteU8At(start + offset, static_cast<uint8_t>(cut));
     return rc::kOk;
 }
 

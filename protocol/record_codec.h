@@ -33,18 +33,24 @@ constexpr int64_t AsCount(T v) {
 
 template <std::integral T>
 int32_t PackInt(PackageBuffer& buf, T v) {
-    if constexpr (sizeof(T) == 1) buf.WriteU8(static_cast<uint8_t>(v));
-    else if constexpr (sizeof(T) == 2) buf.WriteU16(static_cast<uint16_t>(v));
-    else buf.WriteU32(static_cast<uint32_t>(v));
+    if constexpr (sizeof(T) == 1)
+        buf.WriteU8(static_cast<uint8_t>(v));
+    else if constexpr (sizeof(T) == 2)
+        buf.WriteU16(static_cast<uint16_t>(v));
+    else
+        buf.WriteU32(static_cast<uint32_t>(v));
     return rc::kOk;
 }
 
 template <std::integral T>
 int32_t UnpackInt(PackageBuffer& buf, T& v) {
     if (buf.Remaining() < sizeof(T)) return rc::kShortBuffer;
-    if constexpr (sizeof(T) == 1) v = static_cast<T>(buf.ReadU8());
-    else if constexpr (sizeof(T) == 2) v = static_cast<T>(buf.ReadU16());
-    else v = static_cast<T>(buf.ReadU32());
+    if constexpr (sizeof(T) == 1)
+        v = static_cast<T>(buf.ReadU8());
+    else if constexpr (sizeof(T) == 2)
+        v = static_cast<T>(buf.ReadU16());
+    else
+        v = static_cast<T>(buf.ReadU32());
     return rc::kOk;
 }
 
@@ -75,7 +81,8 @@ int32_t PackUnion(PackageBuffer& buf, const std::unique_ptr<U>& u, int64_t selec
     return u ? u->pack(selector, buf, cut) : rc::kNullReference;
 }
 template <class U>
-int32_t UnpackUnion(PackageBuffer& buf, const std::unique_ptr<U>& u, int64_t selector, uint32_t cut) {
+int32_t UnpackUnion(PackageBuffer& buf, const std::unique_ptr<U>& u, int64_t selector,
+                    uint32_t cut) {
     return u ? u->unpack(selector, buf, cut) : rc::kNullReference;
 }
 
@@ -130,7 +137,8 @@ inline int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::string>& v, con
 // A record element joins the array before it is read, so a failing element
 // stays with what it managed to read.
 template <class R>
-int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::unique_ptr<R>>& v, const ElementRules& r) {
+int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::unique_ptr<R>>& v,
+                     const ElementRules& r) {
     v.push_back(std::make_unique<R>());
     return v.back()->unpack(buf, r.cut);
 }

@@ -4,7 +4,7 @@
 // static, so it is built on first use and torn down in reverse order at exit.
 template <class T>
 class CSingleton {
-public:
+  public:
     static T& GetInstance() {
         static T instance;
         return instance;
@@ -13,7 +13,7 @@ public:
     CSingleton(const CSingleton&) = delete;
     CSingleton& operator=(const CSingleton&) = delete;
 
-protected:
+  protected:
     CSingleton() = default;
     virtual ~CSingleton() = default;
 };

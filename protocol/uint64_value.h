@@ -8,7 +8,7 @@ class PackageBuffer;
 // The protocol's 64-bit integer: high u32 then low u32 on the wire, kept with
 // its unsigned decimal text.
 class UInt64Value {
-public:
+  public:
     UInt64Value(uint32_t high = 0, uint32_t low = 0) { Set(high, low); }
 
     void Set(uint32_t high, uint32_t low);
@@ -25,7 +25,7 @@ public:
 
     bool operator==(const UInt64Value& o) const { return Value() == o.Value(); }
 
-private:
+  private:
     uint32_t high_ = 0;
     uint32_t low_ = 0;
     std::string text_;

@@ -1,13 +1,13 @@
 #include "sim/game_world.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/clock.h"
 #include "records/core/game_message.h"
 #include "sim/game_world_records.h"
 #include "sim/game_world_replies.h"
 #include "sim/local_http_server.h"
-
-#include <map>
-#include <mutex>
 
 namespace sim {
 
@@ -33,10 +33,9 @@ constexpr int16_t kTablesCommand = 1;
 // How many bytes a truncated reply frame lacks.
 constexpr std::size_t kTruncatedBytes = 5;
 
-} // namespace
+}  // namespace
 
-void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply)
-{
+void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply) {
     reply.contentType = "application/octet-stream";
     DecodedGameFrame decoded;
     if (request.method != "POST" || !decodeGameFrame(request.body, decoded)) {
@@ -55,9 +54,10 @@ void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply)
     }
 
     GameMessage answer;
-    const bool answered = fault == Fault::OtherCommand
-                              ? answerAnotherCommand(account->second, *decoded.message, answer, now())
-                              : answerRequest(account->second, *decoded.message, answer, now());
+    const bool answered =
+        fault == Fault::OtherCommand
+            ? answerAnotherCommand(account->second, *decoded.message, answer, now())
+            : answerRequest(account->second, *decoded.message, answer, now());
     if (!answered) {
         reply.status = 400;
         return;
@@ -65,9 +65,9 @@ void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply)
     completeForPacking(answer);
     std::string body = packGameFrame(answer, decoded.qq, decoded.skey);
     const std::size_t frameBytes = body.size();
-    const bool withTables = decoded.message->head->commandId == kTablesCommand && fault != Fault::OtherCommand;
-    if (withTables)
-        body += staticTables;
+    const bool withTables =
+        decoded.message->head->commandId == kTablesCommand && fault != Fault::OtherCommand;
+    if (withTables) body += staticTables;
 
     if (fault == Fault::TruncatedFrame)
         body.resize(frameBytes > kTruncatedBytes ? frameBytes - kTruncatedBytes : 0);
@@ -76,57 +76,50 @@ void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply)
     reply.body = std::move(body);
 }
 
-GameWorld::GameWorld(LocalHttpServer& server, Clock& clock) : state_(std::make_shared<State>(clock))
-{
+GameWorld::GameWorld(LocalHttpServer& server, Clock& clock)
+    : state_(std::make_shared<State>(clock)) {
     auto state = state_;
-    server.handle("/data/webpkg",
-                  [state](const HttpExchange& request, HttpReply& reply) { state->serve(request, reply); });
+    server.handle("/data/webpkg", [state](const HttpExchange& request, HttpReply& reply) {
+        state->serve(request, reply);
+    });
 }
 
-void GameWorld::addAccount(uint32_t qq, const std::string& skey)
-{
+void GameWorld::addAccount(uint32_t qq, const std::string& skey) {
     std::lock_guard lock(state_->mutex);
     state_->accounts[qq] = scriptedAccount(qq, skey, state_->now());
 }
 
-void GameWorld::setFault(Fault fault)
-{
+void GameWorld::setFault(Fault fault) {
     std::lock_guard lock(state_->mutex);
     state_->fault = fault;
 }
 
-GameAccount GameWorld::account(uint32_t qq) const
-{
+GameAccount GameWorld::account(uint32_t qq) const {
     std::lock_guard lock(state_->mutex);
     const auto found = state_->accounts.find(qq);
     return found == state_->accounts.end() ? GameAccount{} : found->second;
 }
 
-void GameWorld::editAccount(uint32_t qq, const std::function<void(GameAccount&)>& edit)
-{
+void GameWorld::editAccount(uint32_t qq, const std::function<void(GameAccount&)>& edit) {
     std::lock_guard lock(state_->mutex);
     const auto found = state_->accounts.find(qq);
-    if (found != state_->accounts.end())
-        edit(found->second);
+    if (found != state_->accounts.end()) edit(found->second);
 }
 
-std::unique_ptr<GameMessage> GameWorld::lastRequest() const
-{
+std::unique_ptr<GameMessage> GameWorld::lastRequest() const {
     std::lock_guard lock(state_->mutex);
     DecodedGameFrame decoded;
     return decodeGameFrame(state_->lastFrame, decoded) ? std::move(decoded.message) : nullptr;
 }
 
-GameWorld::Identity GameWorld::lastIdentity() const
-{
+GameWorld::Identity GameWorld::lastIdentity() const {
     std::lock_guard lock(state_->mutex);
     return state_->lastIdentity;
 }
 
-std::size_t GameWorld::requestCount() const
-{
+std::size_t GameWorld::requestCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->requestCount;
 }
 
-} // namespace sim
+}  // namespace sim

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sim/game_world_state.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sim/game_world_state.h"
 
 class Clock;
 struct GameMessage;
@@ -21,12 +21,12 @@ class LocalHttpServer;
 // server's (LocalHttpServer::setFaultMode); the faults of the game's own
 // replies are set here.
 class GameWorld {
-public:
+  public:
     enum class Fault {
         None,
-        TruncatedFrame,  // the reply frame lacks its last bytes
-        TruncatedTables, // the command-1 reply: the tables cut in half
-        OtherCommand,    // a well-formed reply, but to another command
+        TruncatedFrame,   // the reply frame lacks its last bytes
+        TruncatedTables,  // the command-1 reply: the tables cut in half
+        OtherCommand,     // a well-formed reply, but to another command
     };
     struct Identity {
         uint32_t qq = 0;
@@ -51,8 +51,8 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -1,14 +1,14 @@
 #include "sim/game_world_records.h"
 
+#include <algorithm>
+#include <map>
+
 #include "protocol/message_frame.h"
 #include "protocol/package_buffer.h"
 #include "protocol/record.h"
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/tables/tables.h"
-
-#include <algorithm>
-#include <map>
 
 namespace sim {
 
@@ -19,64 +19,51 @@ const char* const kPlaceholderText = "-";
 constexpr uint32_t kReplyCapacity = 1024 * 1024;
 
 class PackingCompleter final : public FieldVisitor {
-public:
+  public:
     explicit PackingCompleter(std::size_t rows) : rows_(rows) {}
 
     void integer(const FieldInfo& f, IntRef v) override { integers_.emplace(f.position, v); }
-    void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& v) override
-    {
-        if (!v)
-            v = std::make_unique<UInt64Value>();
+    void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& v) override {
+        if (!v) v = std::make_unique<UInt64Value>();
     }
-    void text(const FieldInfo& f, std::string& v) override
-    {
-        if (v.empty() && !f.emptyOk)
-            v = kPlaceholderText;
+    void text(const FieldInfo& f, std::string& v) override {
+        if (v.empty() && !f.emptyOk) v = kPlaceholderText;
     }
-    void record(const FieldInfo&, RecordSlot& slot) override
-    {
+    void record(const FieldInfo&, RecordSlot& slot) override {
         Record* inner = slot.get();
         completeForPacking(inner ? *inner : slot.create(), rows_);
     }
-    void unionField(const FieldInfo&, UnionSlot& slot, IntRef selector) override
-    {
+    void unionField(const FieldInfo&, UnionSlot& slot, IntRef selector) override {
         UnionRecord* chosen = slot.get();
         PackingCompleter caseCompleter(rows_);
         (chosen ? *chosen : slot.create()).visitCase(selector.get(), caseCompleter);
     }
-    void integers(const FieldInfo& f, IntList& list) override { list.resize(sizeFor(f, list.size(), false)); }
-    void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) override
-    {
+    void integers(const FieldInfo& f, IntList& list) override {
         list.resize(sizeFor(f, list.size(), false));
     }
-    void texts(const FieldInfo& f, std::vector<std::string>& list) override
-    {
+    void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) override {
         list.resize(sizeFor(f, list.size(), false));
-        for (auto& value : list)
-            text(f, value);
     }
-    void records(const FieldInfo& f, RecordList& list) override
-    {
+    void texts(const FieldInfo& f, std::vector<std::string>& list) override {
+        list.resize(sizeFor(f, list.size(), false));
+        for (auto& value : list) text(f, value);
+    }
+    void records(const FieldInfo& f, RecordList& list) override {
         list.resize(sizeFor(f, list.size(), true));
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (Record* element = list.at(i))
-                completeForPacking(*element, rows_);
+            if (Record* element = list.at(i)) completeForPacking(*element, rows_);
     }
 
-private:
+  private:
     // Counts point to earlier integer fields of the same record; several
     // lists may share one count, and then the first list decides.
-    std::size_t sizeFor(const FieldInfo& f, std::size_t current, bool ofRecords)
-    {
-        if (f.fixedSize)
-            return f.fixedSize;
-        if (!f.countField)
-            return current;
+    std::size_t sizeFor(const FieldInfo& f, std::size_t current, bool ofRecords) {
+        if (f.fixedSize) return f.fixedSize;
+        if (!f.countField) return current;
         if (const auto decided = decided_.find(f.countField); decided != decided_.end())
             return decided->second;
         std::size_t size = current == 0 && ofRecords ? rows_ : current;
-        if (f.bound)
-            size = std::min<std::size_t>(size, f.bound);
+        if (f.bound) size = std::min<std::size_t>(size, f.bound);
         decided_[f.countField] = size;
         if (const auto count = integers_.find(f.countField); count != integers_.end())
             count->second.set(static_cast<int64_t>(size));
@@ -88,16 +75,14 @@ private:
     std::map<uint32_t, std::size_t> decided_;
 };
 
-} // namespace
+}  // namespace
 
-void completeForPacking(Record& record, std::size_t rowsPerEmptyList)
-{
+void completeForPacking(Record& record, std::size_t rowsPerEmptyList) {
     PackingCompleter completer(rowsPerEmptyList);
     record.visitFields(completer);
 }
 
-std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& skey)
-{
+std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& skey) {
     // The head values of the main channel, written out here rather than
     // taken from the program's constants so that a wrong constant shows.
     FrameHeadB head;
@@ -117,30 +102,25 @@ std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& 
     return buffer.Packed();
 }
 
-bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out)
-{
+bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out) {
     PackageBuffer buffer;
     buffer.Load(bytes);
     MessageFrameB received;
-    if (received.unpack(buffer, 0) != 0 || !received.message)
-        return false;
+    if (received.unpack(buffer, 0) != 0 || !received.message) return false;
     const FrameIdentity* identity = received.head->core->identity->case1.get();
-    if (!identity)
-        return false;
+    if (!identity) return false;
     out.qq = identity->qq;
     out.skey = identity->skey;
     out.message = std::move(received.message);
     return true;
 }
 
-std::string packedStaticTables()
-{
+std::string packedStaticTables() {
     ResTables tables;
     completeForPacking(tables, 1);
     PackageBuffer buffer(kReplyCapacity);
-    if (tables.pack(buffer, 0) != 0 || buffer.Overflowed())
-        return {};
+    if (tables.pack(buffer, 0) != 0 || buffer.Overflowed()) return {};
     return buffer.Packed();
 }
 
-} // namespace sim
+}  // namespace sim

@@ -32,4 +32,4 @@ bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out);
 // every kind.
 std::string packedStaticTables();
 
-} // namespace sim
+}  // namespace sim

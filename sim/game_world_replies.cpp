@@ -3,6 +3,10 @@
 // program's constant table, so a wrong constant on either side shows.
 #include "sim/game_world_replies.h"
 
+#include <algorithm>
+#include <array>
+#include <numeric>
+
 #include "records/core/game_message.h"
 #include "records/other/cmd4.h"
 #include "records/sent/cmd11.h"
@@ -25,10 +29,6 @@
 #include "records/sent/cmd5.h"
 #include "records/sent/cmd8.h"
 #include "records/tables/cmd1.h"
-
-#include <algorithm>
-#include <array>
-#include <numeric>
 
 namespace sim {
 
@@ -56,17 +56,13 @@ constexpr std::size_t kWateringFriends = 5;
 // Role index -> the role code the game expects with it.
 constexpr std::array<uint32_t, 5> kRoleCodes{1, 14, 5, 3, 49};
 
-uint32_t secondsUntil(uint32_t time, uint32_t now)
-{
-    return time > now ? time - now : 0;
-}
+uint32_t secondsUntil(uint32_t time, uint32_t now) { return time > now ? time - now : 0; }
 
 // Head command id, the wrapper in its body slot and its selector; gives back
 // the wrapper's union.
 template <class Wrapper>
-auto& replyWith(GameMessage& reply, int16_t command, std::unique_ptr<Wrapper> GameMessageBody::*slot,
-                uint8_t selector)
-{
+auto& replyWith(GameMessage& reply, int16_t command,
+                std::unique_ptr<Wrapper> GameMessageBody::*slot, uint8_t selector) {
     reply.head->commandId = command;
     auto& wrapper = reply.body.get()->*slot = std::make_unique<Wrapper>();
     wrapper->subOp = selector;
@@ -74,21 +70,18 @@ auto& replyWith(GameMessage& reply, int16_t command, std::unique_ptr<Wrapper> Ga
 }
 
 template <class Union, class Case>
-Case& caseOf(Union& op, std::unique_ptr<Case> Union::*slot)
-{
+Case& caseOf(Union& op, std::unique_ptr<Case> Union::*slot) {
     return *(op.*slot = std::make_unique<Case>());
 }
 
 template <class Wrapper>
-bool refuse(GameMessage& reply, int16_t command, std::unique_ptr<Wrapper> GameMessageBody::*slot)
-{
+bool refuse(GameMessage& reply, int16_t command, std::unique_ptr<Wrapper> GameMessageBody::*slot) {
     replyWith(reply, command, slot, kRefused);
     return true;
 }
 
 template <class Element, class Source, class Fill>
-void fillList(std::vector<std::unique_ptr<Element>>& list, const Source& source, Fill fill)
-{
+void fillList(std::vector<std::unique_ptr<Element>>& list, const Source& source, Fill fill) {
     list.clear();
     for (const auto& entry : source) {
         list.push_back(std::make_unique<Element>());
@@ -96,26 +89,24 @@ void fillList(std::vector<std::unique_ptr<Element>>& list, const Source& source,
     }
 }
 
-void fillWineStore(Cmd2Op2Part7& store, const GameAccount& account, uint32_t now)
-{
-    fillList(store.wines, account.wines, [now](Cmd2Op2Part7Item& item, const GameAccount::Wine& wine) {
-        item.wineId = wine.id;
-        item.boxes = wine.boxes;
-        item.stock = wine.stock;
-        item.upgradeSecondsLeft = secondsUntil(wine.upgradeEndsAt, now);
-        item.level = wine.level;
-    });
+void fillWineStore(Cmd2Op2Part7& store, const GameAccount& account, uint32_t now) {
+    fillList(store.wines, account.wines,
+             [now](Cmd2Op2Part7Item& item, const GameAccount::Wine& wine) {
+                 item.wineId = wine.id;
+                 item.boxes = wine.boxes;
+                 item.stock = wine.stock;
+                 item.upgradeSecondsLeft = secondsUntil(wine.upgradeEndsAt, now);
+                 item.level = wine.level;
+             });
 }
 
-void fillBar(Cmd2Op2Part6& bar, const GameAccount& account, uint32_t now)
-{
+void fillBar(Cmd2Op2Part6& bar, const GameAccount& account, uint32_t now) {
     bar.glassLevel = account.glassLevel;
     bar.secondsLeft = secondsUntil(account.mixingEndsAt, now);
     bar.mixingIds = account.mixing;
 }
 
-void fillGuest(PrivateRoomStatePart4Item& item, const GameAccount::Guest& guest)
-{
+void fillGuest(PrivateRoomStatePart4Item& item, const GameAccount::Guest& guest) {
     item.guestId = guest.id;
     item.startedAt = guest.startedAt;
     item.values = {guest.values[0], guest.values[1]};
@@ -124,37 +115,32 @@ void fillGuest(PrivateRoomStatePart4Item& item, const GameAccount::Guest& guest)
 }
 
 template <class GuestList>
-void fillGuests(GuestList& list, const std::vector<GameAccount::Guest>& guests)
-{
+void fillGuests(GuestList& list, const std::vector<GameAccount::Guest>& guests) {
     fillList(list.guests, guests, fillGuest);
 }
 
-void fillPlots(Cmd48Op4& plots, const std::vector<GameAccount::Plot>& source)
-{
+void fillPlots(Cmd48Op4& plots, const std::vector<GameAccount::Plot>& source) {
     fillList(plots.plots, source, [](Cmd48Op4Item& item, const GameAccount::Plot& plot) {
         item.itemId = plot.itemId;
         item.harvestAt = plot.readyAt;
     });
 }
 
-void fillOrnamentals(Cmd48Op7& slots, const std::vector<GameAccount::Plot>& source)
-{
+void fillOrnamentals(Cmd48Op7& slots, const std::vector<GameAccount::Plot>& source) {
     fillList(slots.slots, source, [](Cmd48Op7Item& item, const GameAccount::Plot& slot) {
         item.itemId = slot.itemId;
         item.clearAt = slot.readyAt;
     });
 }
 
-void fillSeeds(Cmd48Op2Part1& seeds, const GameAccount& account)
-{
+void fillSeeds(Cmd48Op2Part1& seeds, const GameAccount& account) {
     fillList(seeds.seeds, account.seeds, [](Cmd48Op2Part1Item& item, const auto& seed) {
         item.itemId = seed.first;
         item.count = seed.second;
     });
 }
 
-void fillStaff(std::vector<std::unique_ptr<Cmd2Op2Part12Item>>& list, const GameAccount& account)
-{
+void fillStaff(std::vector<std::unique_ptr<Cmd2Op2Part12Item>>& list, const GameAccount& account) {
     fillList(list, account.staff, [](Cmd2Op2Part12Item& item, const GameAccount::Staff& staff) {
         item.roleIndex = staff.roleIndex;
         item.qqNumber->SetValue(staff.qq);
@@ -162,58 +148,51 @@ void fillStaff(std::vector<std::unique_ptr<Cmd2Op2Part12Item>>& list, const Game
     });
 }
 
-void fillVampires(Cmd12Op5Part4& vampires, const GameAccount& account)
-{
-    fillList(vampires.vampires, account.placedVampires, [](Cmd25Op2Part1& item, const GameAccount::Vampire& v) {
-        item.vampireId = v.id;
-        item.ownerQq->SetValue(v.ownerQq);
-    });
+void fillVampires(Cmd12Op5Part4& vampires, const GameAccount& account) {
+    fillList(vampires.vampires, account.placedVampires,
+             [](Cmd25Op2Part1& item, const GameAccount::Vampire& v) {
+                 item.vampireId = v.id;
+                 item.ownerQq->SetValue(v.ownerQq);
+             });
 }
 
-void fillMessages(Cmd21Op3Part1Part1& list, const std::vector<GameAccount::Message>& messages)
-{
-    fillList(list.messages, messages, [](Cmd21Op3Part1Part1Item& item, const GameAccount::Message& message) {
-        item.messageId = message.id;
-        item.kind = message.kind;
-        item.giftValue = message.giftValue;
-    });
+void fillMessages(Cmd21Op3Part1Part1& list, const std::vector<GameAccount::Message>& messages) {
+    fillList(list.messages, messages,
+             [](Cmd21Op3Part1Part1Item& item, const GameAccount::Message& message) {
+                 item.messageId = message.id;
+                 item.kind = message.kind;
+                 item.giftValue = message.giftValue;
+             });
 }
 
-GameAccount::Friend* findFriend(GameAccount& account, uint32_t qq)
-{
+GameAccount::Friend* findFriend(GameAccount& account, uint32_t qq) {
     const auto found = std::find_if(account.friends.begin(), account.friends.end(),
                                     [qq](const GameAccount::Friend& f) { return f.qq == qq; });
     return found == account.friends.end() ? nullptr : &*found;
 }
 
-GameAccount::Wine* findWine(GameAccount& account, uint32_t id)
-{
+GameAccount::Wine* findWine(GameAccount& account, uint32_t id) {
     const auto found = std::find_if(account.wines.begin(), account.wines.end(),
                                     [id](const GameAccount::Wine& w) { return w.id == id; });
     return found == account.wines.end() ? nullptr : &*found;
 }
 
-GameAccount::Room* findRoom(GameAccount& account, uint32_t numberFromOne)
-{
-    if (numberFromOne == 0 || numberFromOne > account.rooms.size())
-        return nullptr;
+GameAccount::Room* findRoom(GameAccount& account, uint32_t numberFromOne) {
+    if (numberFromOne == 0 || numberFromOne > account.rooms.size()) return nullptr;
     return &account.rooms[numberFromOne - 1];
 }
 
 // ---- command 1: the static tables (they follow the frame) ----
 
-bool answerTables(const Cmd1& request, GameMessage& reply)
-{
-    if (request.subOp != 1)
-        return false;
+bool answerTables(const Cmd1& request, GameMessage& reply) {
+    if (request.subOp != 1) return false;
     replyWith(reply, 1, &GameMessageBody::case1, 2).case2 = 0;
     return true;
 }
 
 // ---- command 2: user info ----
 
-void addAttributes(Cmd2Op2Part1& attributes, const GameAccount& account)
-{
+void addAttributes(Cmd2Op2Part1& attributes, const GameAccount& account) {
     auto add = [&attributes](uint8_t key) -> Cmd2Op2Part1ItemPart1& {
         attributes.f2.push_back(std::make_unique<Cmd2Op2Part1Item>());
         attributes.f2.back()->key = key;
@@ -232,10 +211,8 @@ void addAttributes(Cmd2Op2Part1& attributes, const GameAccount& account)
     add(26).case26 = account.rating;
 }
 
-bool answerUserInfo(GameAccount& account, const Cmd2& request, GameMessage& reply, uint32_t now)
-{
-    if (request.subOp != 1)
-        return false;
+bool answerUserInfo(GameAccount& account, const Cmd2& request, GameMessage& reply, uint32_t now) {
+    if (request.subOp != 1) return false;
     auto& info = caseOf(replyWith(reply, 2, &GameMessageBody::case2, 2), &Cmd2Union::case2);
     addAttributes(*info.attributes, account);
     fillList(info.items->items, account.items, [](Cmd2Op2Part4Item& item, const auto& held) {
@@ -249,21 +226,23 @@ bool answerUserInfo(GameAccount& account, const Cmd2& request, GameMessage& repl
     fillMessages(*info.messages->lists->giftMessages, account.giftMessages);
     info.newbieReward->claimedToday = account.newbieClaimedToday ? 1 : 0;
     info.newbieReward->rewardValue = account.newbieValue;
-    fillList(info.devices->devices, account.devices, [now](DeviceInfo& item, const GameAccount::Device& device) {
-        item.deviceId = device.id;
-        item.secondsToDue = device.broken ? 0 : secondsUntil(device.dueAt, now);
-        item.state = device.broken ? 2 : 1;
-    });
+    fillList(info.devices->devices, account.devices,
+             [now](DeviceInfo& item, const GameAccount::Device& device) {
+                 item.deviceId = device.id;
+                 item.secondsToDue = device.broken ? 0 : secondsUntil(device.dueAt, now);
+                 item.state = device.broken ? 2 : 1;
+             });
     info.lottery->drawnToday = account.lotteryDrawnToday ? 1 : 0;
 
     auto& rooms = *info.privateRooms;
     uint32_t number = 0;
-    fillList(rooms.rooms->rooms, account.rooms, [&number](PrivateRoomStatePart1Item& item, const GameAccount::Room& room) {
-        item.roomNumber = ++number;
-        item.level = room.level;
-        item.progress = room.progress;
-        fillGuest(*item.guest, room.guest);
-    });
+    fillList(rooms.rooms->rooms, account.rooms,
+             [&number](PrivateRoomStatePart1Item& item, const GameAccount::Room& room) {
+                 item.roomNumber = ++number;
+                 item.level = room.level;
+                 item.progress = room.progress;
+                 fillGuest(*item.guest, room.guest);
+             });
     fillGuests(*rooms.guests, account.guestList);
     fillGuests(*rooms.orders, account.orderList);
     rooms.lastFreeRefresh = account.lastFreeRefresh;
@@ -281,15 +260,15 @@ bool answerUserInfo(GameAccount& account, const Cmd2& request, GameMessage& repl
 
 // ---- command 29: devices ----
 
-bool answerDevice(GameAccount& account, const Cmd29& request, GameMessage& reply, uint32_t now)
-{
+bool answerDevice(GameAccount& account, const Cmd29& request, GameMessage& reply, uint32_t now) {
     const bool collect = request.subOp == 1;
-    if (!collect && request.subOp != 3)
-        return false;
+    if (!collect && request.subOp != 3) return false;
     const auto& asked = collect ? request.op->case1 : request.op->case3;
-    const auto device = std::find_if(account.devices.begin(), account.devices.end(),
-                                     [&asked](const GameAccount::Device& d) { return asked && d.id == asked->deviceId; });
-    if (device == account.devices.end() || device->broken == collect || (collect && device->dueAt > now))
+    const auto device = std::find_if(
+        account.devices.begin(), account.devices.end(),
+        [&asked](const GameAccount::Device& d) { return asked && d.id == asked->deviceId; });
+    if (device == account.devices.end() || device->broken == collect ||
+        (collect && device->dueAt > now))
         return refuse(reply, 29, &GameMessageBody::case29);
     if (collect) {
         account.cash += device->income;
@@ -307,11 +286,10 @@ bool answerDevice(GameAccount& account, const Cmd29& request, GameMessage& reply
 
 // ---- commands 27, 24, 11, 22, 23: newbie reward, lottery, vampire kill, stamina, tips ----
 
-bool answerNewbieReward(GameAccount& account, const Cmd27& request, GameMessage& reply)
-{
-    if (request.subOp != 1)
-        return false;
-    if (account.newbieClaimedToday || !request.op->case1 || request.op->case1->rewardValue != account.newbieValue)
+bool answerNewbieReward(GameAccount& account, const Cmd27& request, GameMessage& reply) {
+    if (request.subOp != 1) return false;
+    if (account.newbieClaimedToday || !request.op->case1 ||
+        request.op->case1->rewardValue != account.newbieValue)
         return refuse(reply, 27, &GameMessageBody::case27);
     constexpr uint32_t kReward = 5;
     account.newbieClaimedToday = true;
@@ -320,12 +298,9 @@ bool answerNewbieReward(GameAccount& account, const Cmd27& request, GameMessage&
     return true;
 }
 
-bool answerLottery(GameAccount& account, const Cmd24& request, GameMessage& reply)
-{
-    if (request.subOp != 1)
-        return false;
-    if (account.lotteryDrawnToday)
-        return refuse(reply, 24, &GameMessageBody::case24);
+bool answerLottery(GameAccount& account, const Cmd24& request, GameMessage& reply) {
+    if (request.subOp != 1) return false;
+    if (account.lotteryDrawnToday) return refuse(reply, 24, &GameMessageBody::case24);
     constexpr uint32_t kPrize = 888;
     account.lotteryDrawnToday = true;
     account.cash += kPrize;
@@ -333,10 +308,8 @@ bool answerLottery(GameAccount& account, const Cmd24& request, GameMessage& repl
     return true;
 }
 
-bool answerVampireKill(GameAccount& account, const Cmd11& request, GameMessage& reply)
-{
-    if (request.subOp != 0)
-        return false;
+bool answerVampireKill(GameAccount& account, const Cmd11& request, GameMessage& reply) {
+    if (request.subOp != 0) return false;
     if (account.clubVampireId == 0 || request.op->case0 != account.clubVampireId)
         return refuse(reply, 11, &GameMessageBody::case11);
     account.clubVampireId = 0;
@@ -348,20 +321,16 @@ bool answerVampireKill(GameAccount& account, const Cmd11& request, GameMessage& 
     return true;
 }
 
-bool answerStamina(GameAccount& account, const Cmd22& request, GameMessage& reply)
-{
-    if (request.subOp != 1)
-        return false;
+bool answerStamina(GameAccount& account, const Cmd22& request, GameMessage& reply) {
+    if (request.subOp != 1) return false;
     auto& stamina = caseOf(replyWith(reply, 22, &GameMessageBody::case22, 2), &Cmd22Union::case2);
     stamina.stamina = account.stamina;
     stamina.secondsCounted = account.staminaCounted;
     return true;
 }
 
-bool answerTips(GameAccount& account, const Cmd23& request, GameMessage& reply, uint32_t now)
-{
-    if (request.subOp != 5)
-        return false;
+bool answerTips(GameAccount& account, const Cmd23& request, GameMessage& reply, uint32_t now) {
+    if (request.subOp != 5) return false;
     auto& tips = caseOf(replyWith(reply, 23, &GameMessageBody::case23, 6), &Cmd23Union::case6);
     if (now < account.lastTips + kTipsInterval) {
         tips.result = 1;
@@ -378,8 +347,7 @@ bool answerTips(GameAccount& account, const Cmd23& request, GameMessage& reply, 
 
 // ---- command 12: friends ----
 
-void fillFriendList(Cmd12Op1& list, const GameAccount& account, bool withSecondList)
-{
+void fillFriendList(Cmd12Op1& list, const GameAccount& account, bool withSecondList) {
     // The game lists the player among its own friends; that entry carries
     // the player's state text.
     auto self = std::make_unique<Cmd12Op1Item>();
@@ -390,8 +358,7 @@ void fillFriendList(Cmd12Op1& list, const GameAccount& account, bool withSecondL
     self->playerText = "club:" + std::to_string(account.qq);
     list.friends.push_back(std::move(self));
     for (const auto& f : account.friends) {
-        if (f.secondListOnly && !withSecondList)
-            continue;
+        if (f.secondListOnly && !withSecondList) continue;
         auto item = std::make_unique<Cmd12Op1Item>();
         item->qqNumber = f.qq;
         item->level = f.level;
@@ -402,55 +369,55 @@ void fillFriendList(Cmd12Op1& list, const GameAccount& account, bool withSecondL
     }
 }
 
-bool answerFriends(GameAccount& account, const Cmd12& request, GameMessage& reply, uint32_t now)
-{
+bool answerFriends(GameAccount& account, const Cmd12& request, GameMessage& reply, uint32_t now) {
     const auto& op = *request.op;
     switch (request.subOp) {
-    case 0:
-    case 7: {
-        const bool second = request.subOp == 7;
-        auto& union12 = replyWith(reply, 12, &GameMessageBody::case12, second ? 8 : 1);
-        fillFriendList(caseOf(union12, second ? &Cmd12Union::case8 : &Cmd12Union::case1), account, second);
-        return true;
-    }
-    case 4: {
-        GameAccount::Friend* visited = findFriend(account, op.case4);
-        if (!visited)
-            return refuse(reply, 12, &GameMessageBody::case12);
-        constexpr uint32_t kVisitMoney = 50;
-        account.cash += kVisitMoney;
-        auto& visit = caseOf(replyWith(reply, 12, &GameMessageBody::case12, 5), &Cmd12Union::case5);
-        visit.money = kVisitMoney;
-        visit.stamina = 1;
-        fillVampires(*visit.vampires, account);
-        fillList(visit.garden->plots->plots, visited->plotWaterValues, [now](Cmd48Op4Item& item, uint32_t water) {
-            item.itemId = 2001;
-            item.harvestAt = now + kPlantGrowth;
-            item.waterValue = water;
-        });
-        return true;
-    }
-    case 9: {
-        const uint32_t qq = op.case9 ? op.case9->qqNumber : 0;
-        if (!findFriend(account, qq))
-            return refuse(reply, 12, &GameMessageBody::case12);
-        std::erase_if(account.friends, [qq](const GameAccount::Friend& f) { return f.qq == qq; });
-        caseOf(replyWith(reply, 12, &GameMessageBody::case12, 10), &Cmd12Union::case10);
-        return true;
-    }
-    default:
-        return false;
+        case 0:
+        case 7: {
+            const bool second = request.subOp == 7;
+            auto& union12 = replyWith(reply, 12, &GameMessageBody::case12, second ? 8 : 1);
+            fillFriendList(caseOf(union12, second ? &Cmd12Union::case8 : &Cmd12Union::case1),
+                           account, second);
+            return true;
+        }
+        case 4: {
+            GameAccount::Friend* visited = findFriend(account, op.case4);
+            if (!visited) return refuse(reply, 12, &GameMessageBody::case12);
+            constexpr uint32_t kVisitMoney = 50;
+            account.cash += kVisitMoney;
+            auto& visit =
+                caseOf(replyWith(reply, 12, &GameMessageBody::case12, 5), &Cmd12Union::case5);
+            visit.money = kVisitMoney;
+            visit.stamina = 1;
+            fillVampires(*visit.vampires, account);
+            fillList(visit.garden->plots->plots, visited->plotWaterValues,
+                     [now](Cmd48Op4Item& item, uint32_t water) {
+                         item.itemId = 2001;
+                         item.harvestAt = now + kPlantGrowth;
+                         item.waterValue = water;
+                     });
+            return true;
+        }
+        case 9: {
+            const uint32_t qq = op.case9 ? op.case9->qqNumber : 0;
+            if (!findFriend(account, qq)) return refuse(reply, 12, &GameMessageBody::case12);
+            std::erase_if(account.friends,
+                          [qq](const GameAccount::Friend& f) { return f.qq == qq; });
+            caseOf(replyWith(reply, 12, &GameMessageBody::case12, 10), &Cmd12Union::case10);
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
 // ---- command 21: messages and gift packs ----
 
-bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& reply)
-{
+bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& reply) {
     if (request.subOp == 20) {
-        if (account.messages.empty())
-            return refuse(reply, 21, &GameMessageBody::case21);
-        auto& gained = caseOf(replyWith(reply, 21, &GameMessageBody::case21, 21), &Cmd21Union::case21);
+        if (account.messages.empty()) return refuse(reply, 21, &GameMessageBody::case21);
+        auto& gained =
+            caseOf(replyWith(reply, 21, &GameMessageBody::case21, 21), &Cmd21Union::case21);
         const auto count = static_cast<uint32_t>(account.messages.size());
         gained.experience = 10 * count;
         gained.money = 100 * count;
@@ -465,13 +432,14 @@ bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& rep
     }
     if (request.subOp == 12) {
         const uint16_t id = request.op->case12;
-        const auto gift = std::find_if(account.giftMessages.begin(), account.giftMessages.end(),
-                                       [id](const GameAccount::Message& m) { return m.id == id && m.kind == 10; });
-        if (gift == account.giftMessages.end())
-            return refuse(reply, 21, &GameMessageBody::case21);
+        const auto gift = std::find_if(
+            account.giftMessages.begin(), account.giftMessages.end(),
+            [id](const GameAccount::Message& m) { return m.id == id && m.kind == 10; });
+        if (gift == account.giftMessages.end()) return refuse(reply, 21, &GameMessageBody::case21);
         account.giftMessages.erase(gift);
         account.items[4001] += 2;
-        auto& pack = caseOf(replyWith(reply, 21, &GameMessageBody::case21, 13), &Cmd21Union::case13);
+        auto& pack =
+            caseOf(replyWith(reply, 21, &GameMessageBody::case21, 13), &Cmd21Union::case13);
         pack.items.push_back(std::make_unique<Cmd21Op13Item>());
         pack.items.back()->itemId = 4001;
         pack.items.back()->count = 2;
@@ -482,36 +450,31 @@ bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& rep
 
 // ---- command 20: hiring staff ----
 
-bool answerHire(GameAccount& account, const Cmd20& request, GameMessage& reply, uint32_t now)
-{
-    if (request.subOp != 2)
-        return false;
+bool answerHire(GameAccount& account, const Cmd20& request, GameMessage& reply, uint32_t now) {
+    if (request.subOp != 2) return false;
     const Cmd20Op2* hire = request.op->case2.get();
     GameAccount::Friend* hired = hire ? findFriend(account, hire->qqNumber->Low()) : nullptr;
-    if (!hired || hired->employer != 0 || hired->name != hire->name || hire->roleIndex >= kRoleCodes.size() ||
-        kRoleCodes[hire->roleIndex] != hire->roleCode)
+    if (!hired || hired->employer != 0 || hired->name != hire->name ||
+        hire->roleIndex >= kRoleCodes.size() || kRoleCodes[hire->roleIndex] != hire->roleCode)
         return refuse(reply, 20, &GameMessageBody::case20);
     hired->employer = account.qq;
-    std::erase_if(account.staff, [hire](const GameAccount::Staff& s) { return s.roleIndex == hire->roleIndex; });
+    std::erase_if(account.staff,
+                  [hire](const GameAccount::Staff& s) { return s.roleIndex == hire->roleIndex; });
     account.staff.push_back({hire->roleIndex, hired->qq, now});
-    fillStaff(caseOf(replyWith(reply, 20, &GameMessageBody::case20, 3), &Cmd20Union::case3).staff, account);
+    fillStaff(caseOf(replyWith(reply, 20, &GameMessageBody::case20, 3), &Cmd20Union::case3).staff,
+              account);
     return true;
 }
 
 // ---- command 5: shop ----
 
-bool answerPurchase(GameAccount& account, const Cmd5& request, GameMessage& reply)
-{
-    if (request.subOp != 3)
-        return false;
+bool answerPurchase(GameAccount& account, const Cmd5& request, GameMessage& reply) {
+    if (request.subOp != 3) return false;
     const Cmd5Op3* purchase = request.op->case3.get();
-    if (!purchase || purchase->items.empty())
-        return refuse(reply, 5, &GameMessageBody::case5);
+    if (!purchase || purchase->items.empty()) return refuse(reply, 5, &GameMessageBody::case5);
     uint32_t price = 0;
-    for (const auto& item : purchase->items)
-        price += item->count * kSeedPrice;
-    if (price > account.cash)
-        return refuse(reply, 5, &GameMessageBody::case5);
+    for (const auto& item : purchase->items) price += item->count * kSeedPrice;
+    if (price > account.cash) return refuse(reply, 5, &GameMessageBody::case5);
     account.cash -= price;
     for (const auto& item : purchase->items) {
         account.seeds[item->itemId] += item->count;
@@ -523,14 +486,14 @@ bool answerPurchase(GameAccount& account, const Cmd5& request, GameMessage& repl
 
 // ---- command 39: private rooms ----
 
-void newGuestList(GameAccount& account, uint32_t now)
-{
+void newGuestList(GameAccount& account, uint32_t now) {
     const uint32_t first = 700 + now % 100;
-    account.guestList = {{first, {first, 1}, 0, false, false}, {first + 1, {0, 2}, 0, false, false}};
+    account.guestList = {{first, {first, 1}, 0, false, false},
+                         {first + 1, {0, 2}, 0, false, false}};
 }
 
-bool answerRefresh(GameAccount& account, const Cmd39Op0& refresh, GameMessage& reply, uint32_t now)
-{
+bool answerRefresh(GameAccount& account, const Cmd39Op0& refresh, GameMessage& reply,
+                   uint32_t now) {
     auto& result = caseOf(replyWith(reply, 39, &GameMessageBody::case39, 9), &Cmd39Union::case9);
     const bool paid = refresh.roomOrMode == 1;
     if (!paid && now < account.lastFreeRefresh + kFreeRefreshInterval)
@@ -549,34 +512,31 @@ bool answerRefresh(GameAccount& account, const Cmd39Op0& refresh, GameMessage& r
     return true;
 }
 
-uint8_t receive(GameAccount& account, const Cmd39Op12& reception, bool bothValuesSet, uint32_t now)
-{
-    if (reception.receptionMode > 1)
-        return 18;
+uint8_t receive(GameAccount& account, const Cmd39Op12& reception, bool bothValuesSet,
+                uint32_t now) {
+    if (reception.receptionMode > 1) return 18;
     GameAccount::Room* room = findRoom(account, reception.room);
-    if (!room || room->guest.id != 0)
-        return 10;
+    if (!room || room->guest.id != 0) return 10;
     auto& list = reception.receptionMode == 0 ? account.guestList : account.orderList;
-    const auto guest = std::find_if(list.begin(), list.end(),
-                                    [&reception](const GameAccount::Guest& g) { return g.id == reception.guestId; });
-    if (guest == list.end() || reception.guestValues.size() != 2 || guest->values[0] != reception.guestValues[0] ||
+    const auto guest = std::find_if(
+        list.begin(), list.end(),
+        [&reception](const GameAccount::Guest& g) { return g.id == reception.guestId; });
+    if (guest == list.end() || reception.guestValues.size() != 2 ||
+        guest->values[0] != reception.guestValues[0] ||
         guest->values[1] != reception.guestValues[1])
         return 7;
     // Each form of the request belongs to one kind of guest.
-    if (bothValuesSet != (guest->values[0] != 0 && guest->values[1] != 0))
-        return 18;
+    if (bothValuesSet != (guest->values[0] != 0 && guest->values[1] != 0)) return 18;
     room->guest = *guest;
     room->guest.startedAt = now;
     list.erase(guest);
     return 0;
 }
 
-bool answerReception(GameAccount& account, const Cmd39& request, GameMessage& reply, uint32_t now)
-{
+bool answerReception(GameAccount& account, const Cmd39& request, GameMessage& reply, uint32_t now) {
     const bool secondForm = request.subOp == 24;
     const Cmd39Op12* reception = secondForm ? request.op->case24.get() : request.op->case12.get();
-    if (!reception)
-        return refuse(reply, 39, &GameMessageBody::case39);
+    if (!reception) return refuse(reply, 39, &GameMessageBody::case39);
     const uint8_t result = receive(account, *reception, secondForm, now);
     auto& op = replyWith(reply, 39, &GameMessageBody::case39, secondForm ? 25 : 13);
     auto& answer = caseOf(op, secondForm ? &Cmd39Union::case25 : &Cmd39Union::case13);
@@ -588,8 +548,7 @@ bool answerReception(GameAccount& account, const Cmd39& request, GameMessage& re
     return true;
 }
 
-bool answerHeart(GameAccount& account, const Cmd39Op0& click, GameMessage& reply)
-{
+bool answerHeart(GameAccount& account, const Cmd39Op0& click, GameMessage& reply) {
     auto& result = caseOf(replyWith(reply, 39, &GameMessageBody::case39, 15), &Cmd39Union::case15);
     GameAccount::Room* room = findRoom(account, click.roomOrMode);
     if (!room || room->guest.id == 0) {
@@ -615,9 +574,9 @@ bool answerHeart(GameAccount& account, const Cmd39Op0& click, GameMessage& reply
     return true;
 }
 
-bool answerDiceStart(GameAccount& account, const Cmd4Op3& start, GameMessage& reply)
-{
-    auto& throwResult = caseOf(replyWith(reply, 39, &GameMessageBody::case39, 19), &Cmd39Union::case19);
+bool answerDiceStart(GameAccount& account, const Cmd4Op3& start, GameMessage& reply) {
+    auto& throwResult =
+        caseOf(replyWith(reply, 39, &GameMessageBody::case39, 19), &Cmd39Union::case19);
     GameAccount::Room* room = findRoom(account, start.f1);
     if (!room || room->guest.id == 0 || room->guest.dicePlayed) {
         throwResult.result = 1;
@@ -631,9 +590,9 @@ bool answerDiceStart(GameAccount& account, const Cmd4Op3& start, GameMessage& re
     return true;
 }
 
-bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& reply)
-{
-    auto& throwResult = caseOf(replyWith(reply, 39, &GameMessageBody::case39, 21), &Cmd39Union::case21);
+bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& reply) {
+    auto& throwResult =
+        caseOf(replyWith(reply, 39, &GameMessageBody::case39, 21), &Cmd39Union::case21);
     GameAccount::Room* room = findRoom(account, reset.room);
     if (!room || !room->diceStarted || reset.flags.size() != room->dice.size()) {
         throwResult.result = 1;
@@ -641,8 +600,7 @@ bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& 
     }
     // Every die thrown again comes up six.
     for (std::size_t i = 0; i < room->dice.size(); ++i)
-        if (reset.flags[i])
-            room->dice[i] = 6;
+        if (reset.flags[i]) room->dice[i] = 6;
     const std::vector<uint8_t> opponent{2, 2, 3, 3, 6};
     room->diceStarted = false;
     room->guest.dicePlayed = true;
@@ -654,8 +612,8 @@ bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& 
     return true;
 }
 
-bool answerRoomStatus(GameAccount& account, const Cmd39Op22& ask, GameMessage& reply, uint32_t now)
-{
+bool answerRoomStatus(GameAccount& account, const Cmd39Op22& ask, GameMessage& reply,
+                      uint32_t now) {
     auto& status = caseOf(replyWith(reply, 39, &GameMessageBody::case39, 23), &Cmd39Union::case23);
     const GameAccount::Room* room = findRoom(account, ask.room);
     status.result = room ? 0 : 10;
@@ -664,33 +622,37 @@ bool answerRoomStatus(GameAccount& account, const Cmd39Op22& ask, GameMessage& r
     return true;
 }
 
-bool answerPrivateRooms(GameAccount& account, const Cmd39& request, GameMessage& reply, uint32_t now)
-{
+bool answerPrivateRooms(GameAccount& account, const Cmd39& request, GameMessage& reply,
+                        uint32_t now) {
     const auto& op = *request.op;
     switch (request.subOp) {
-    case 8:
-        return op.case8 ? answerRefresh(account, *op.case8, reply, now) : refuse(reply, 39, &GameMessageBody::case39);
-    case 12:
-    case 24:
-        return answerReception(account, request, reply, now);
-    case 14:
-        return op.case14 ? answerHeart(account, *op.case14, reply) : refuse(reply, 39, &GameMessageBody::case39);
-    case 18:
-        return op.case18 ? answerDiceStart(account, *op.case18, reply) : refuse(reply, 39, &GameMessageBody::case39);
-    case 20:
-        return op.case20 ? answerDiceReset(account, *op.case20, reply) : refuse(reply, 39, &GameMessageBody::case39);
-    case 22:
-        return op.case22 ? answerRoomStatus(account, *op.case22, reply, now)
-                         : refuse(reply, 39, &GameMessageBody::case39);
-    default:
-        return false;
+        case 8:
+            return op.case8 ? answerRefresh(account, *op.case8, reply, now)
+                            : refuse(reply, 39, &GameMessageBody::case39);
+        case 12:
+        case 24:
+            return answerReception(account, request, reply, now);
+        case 14:
+            return op.case14 ? answerHeart(account, *op.case14, reply)
+                             : refuse(reply, 39, &GameMessageBody::case39);
+        case 18:
+            return op.case18 ? answerDiceStart(account, *op.case18, reply)
+                             : refuse(reply, 39, &GameMessageBody::case39);
+        case 20:
+            return op.case20 ? answerDiceReset(account, *op.case20, reply)
+                             : refuse(reply, 39, &GameMessageBody::case39);
+        case 22:
+            return op.case22 ? answerRoomStatus(account, *op.case22, reply, now)
+                             : refuse(reply, 39, &GameMessageBody::case39);
+        default:
+            return false;
     }
 }
 
 // ---- command 14: wine bar ----
 
-bool answerStockUpgrade(GameAccount& account, const Cmd14Op0& upgrade, GameMessage& reply, uint32_t now)
-{
+bool answerStockUpgrade(GameAccount& account, const Cmd14Op0& upgrade, GameMessage& reply,
+                        uint32_t now) {
     GameAccount::Wine* wine = findWine(account, upgrade.wineId);
     if (!wine || wine->upgradeEndsAt > now || account.cash < kStockUpgradePrice)
         return refuse(reply, 14, &GameMessageBody::case14);
@@ -704,10 +666,8 @@ bool answerStockUpgrade(GameAccount& account, const Cmd14Op0& upgrade, GameMessa
     return true;
 }
 
-bool answerGlassUpgrade(GameAccount& account, GameMessage& reply)
-{
-    if (account.glassLevel >= kTopGlassLevel)
-        return refuse(reply, 14, &GameMessageBody::case14);
+bool answerGlassUpgrade(GameAccount& account, GameMessage& reply) {
+    if (account.glassLevel >= kTopGlassLevel) return refuse(reply, 14, &GameMessageBody::case14);
     account.glassLevel += 1;
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 4), &Cmd14Union::case4);
     result.glassLevel = account.glassLevel;
@@ -716,19 +676,18 @@ bool answerGlassUpgrade(GameAccount& account, GameMessage& reply)
     return true;
 }
 
-bool answerMix(GameAccount& account, const Cmd14Op6& mix, GameMessage& reply, uint32_t now)
-{
+bool answerMix(GameAccount& account, const Cmd14Op6& mix, GameMessage& reply, uint32_t now) {
     const std::size_t places = account.glassLevel + 1u;
     bool mixed = false;
     for (uint8_t id : mix.wineIds) {
-        const bool busy = std::find(account.mixing.begin(), account.mixing.end(), id) != account.mixing.end();
+        const bool busy =
+            std::find(account.mixing.begin(), account.mixing.end(), id) != account.mixing.end();
         if (account.mixing.size() < places && findWine(account, id) && !busy) {
             account.mixing.push_back(id);
             mixed = true;
         }
     }
-    if (!mixed)
-        return refuse(reply, 14, &GameMessageBody::case14);
+    if (!mixed) return refuse(reply, 14, &GameMessageBody::case14);
     account.mixingEndsAt = now + kMixingTime;
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 7), &Cmd14Union::case7);
     fillBar(*result.mixing, account, now);
@@ -736,59 +695,57 @@ bool answerMix(GameAccount& account, const Cmd14Op6& mix, GameMessage& reply, ui
     return true;
 }
 
-bool answerUnlock(GameAccount& account, uint8_t wineId, GameMessage& reply, uint32_t now)
-{
+bool answerUnlock(GameAccount& account, uint8_t wineId, GameMessage& reply, uint32_t now) {
     const auto locked = std::find(account.lockedWines.begin(), account.lockedWines.end(), wineId);
-    if (locked == account.lockedWines.end())
-        return refuse(reply, 14, &GameMessageBody::case14);
+    if (locked == account.lockedWines.end()) return refuse(reply, 14, &GameMessageBody::case14);
     account.lockedWines.erase(locked);
     account.wines.push_back({wineId, 1, 0, 1, 0});
-    fillWineStore(*caseOf(replyWith(reply, 14, &GameMessageBody::case14, 13), &Cmd14Union::case13).wineStore,
-                  account, now);
+    fillWineStore(
+        *caseOf(replyWith(reply, 14, &GameMessageBody::case14, 13), &Cmd14Union::case13).wineStore,
+        account, now);
     return true;
 }
 
-bool answerWineUpgrade(GameAccount& account, uint8_t wineId, GameMessage& reply)
-{
+bool answerWineUpgrade(GameAccount& account, uint8_t wineId, GameMessage& reply) {
     GameAccount::Wine* wine = findWine(account, wineId);
-    if (!wine || wine->level >= kTopWineLevel)
-        return refuse(reply, 14, &GameMessageBody::case14);
+    if (!wine || wine->level >= kTopWineLevel) return refuse(reply, 14, &GameMessageBody::case14);
     wine->level += 1;
-    caseOf(replyWith(reply, 14, &GameMessageBody::case14, 27), &Cmd14Union::case27).wineLevel = wine->level;
+    caseOf(replyWith(reply, 14, &GameMessageBody::case14, 27), &Cmd14Union::case27).wineLevel =
+        wine->level;
     return true;
 }
 
-bool answerWineBar(GameAccount& account, const Cmd14& request, GameMessage& reply, uint32_t now)
-{
+bool answerWineBar(GameAccount& account, const Cmd14& request, GameMessage& reply, uint32_t now) {
     const auto& op = *request.op;
     switch (request.subOp) {
-    case 0:
-        return op.case0 ? answerStockUpgrade(account, *op.case0, reply, now)
-                        : refuse(reply, 14, &GameMessageBody::case14);
-    case 3:
-        return answerGlassUpgrade(account, reply);
-    case 6:
-        return op.case6 ? answerMix(account, *op.case6, reply, now) : refuse(reply, 14, &GameMessageBody::case14);
-    case 12:
-        return op.case12 ? answerUnlock(account, op.case12->value, reply, now)
-                         : refuse(reply, 14, &GameMessageBody::case14);
-    case 24: {
-        auto& store = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 25), &Cmd14Union::case25);
-        fillWineStore(*store.wineStore, account, now);
-        return true;
-    }
-    case 26:
-        return op.case26 ? answerWineUpgrade(account, op.case26->value, reply)
-                         : refuse(reply, 14, &GameMessageBody::case14);
-    default:
-        return false;
+        case 0:
+            return op.case0 ? answerStockUpgrade(account, *op.case0, reply, now)
+                            : refuse(reply, 14, &GameMessageBody::case14);
+        case 3:
+            return answerGlassUpgrade(account, reply);
+        case 6:
+            return op.case6 ? answerMix(account, *op.case6, reply, now)
+                            : refuse(reply, 14, &GameMessageBody::case14);
+        case 12:
+            return op.case12 ? answerUnlock(account, op.case12->value, reply, now)
+                             : refuse(reply, 14, &GameMessageBody::case14);
+        case 24: {
+            auto& store =
+                caseOf(replyWith(reply, 14, &GameMessageBody::case14, 25), &Cmd14Union::case25);
+            fillWineStore(*store.wineStore, account, now);
+            return true;
+        }
+        case 26:
+            return op.case26 ? answerWineUpgrade(account, op.case26->value, reply)
+                             : refuse(reply, 14, &GameMessageBody::case14);
+        default:
+            return false;
     }
 }
 
 // ---- command 13: stars and vampire hearts ----
 
-bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply)
-{
+bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply) {
     constexpr uint16_t kGuestKinds = 5;
     if (request.subOp == 1) {
         const Cmd13Op1* click = request.op->case1.get();
@@ -802,7 +759,8 @@ bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply)
         account.experience += experience;
         account.cash += cash;
         account.pendingHeart = big ? kBigStarHeart : 0;
-        auto& results = *caseOf(replyWith(reply, 13, &GameMessageBody::case13, 2), &Cmd13Union::case2).results;
+        auto& results =
+            *caseOf(replyWith(reply, 13, &GameMessageBody::case13, 2), &Cmd13Union::case2).results;
         auto item = std::make_unique<Cmd13Op2Part1Item>();
         item->stamina = account.stamina;
         item->rating = account.rating;
@@ -823,7 +781,8 @@ bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply)
         account.pendingHeart = 0;
         account.experience += kHeartExperience;
         account.cash += kHeartCash;
-        auto& result = caseOf(replyWith(reply, 13, &GameMessageBody::case13, 4), &Cmd13Union::case4);
+        auto& result =
+            caseOf(replyWith(reply, 13, &GameMessageBody::case13, 4), &Cmd13Union::case4);
         result.stamina = account.stamina;
         result.experienceGained = kHeartExperience;
         result.cashGained = kHeartCash;
@@ -834,10 +793,8 @@ bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply)
 
 // ---- command 8: club data ----
 
-bool answerClubData(GameAccount& account, const Cmd8& request, GameMessage& reply, uint32_t now)
-{
-    if (request.subOp != 0)
-        return false;
+bool answerClubData(GameAccount& account, const Cmd8& request, GameMessage& reply, uint32_t now) {
+    if (request.subOp != 0) return false;
     auto& data = caseOf(replyWith(reply, 8, &GameMessageBody::case8, 1), &Cmd8Union::case1);
     data.cash->SetValue(account.cash);
     data.gold->SetValue(account.gold);
@@ -856,17 +813,15 @@ bool answerClubData(GameAccount& account, const Cmd8& request, GameMessage& repl
 
 // ---- command 25: vampires placed by others ----
 
-bool answerConfiscation(GameAccount& account, const Cmd25& request, GameMessage& reply)
-{
-    if (request.subOp != 7)
-        return false;
+bool answerConfiscation(GameAccount& account, const Cmd25& request, GameMessage& reply) {
+    if (request.subOp != 7) return false;
     const Cmd25Op7* asked = request.op->case7.get();
-    const auto vampire = std::find_if(
-        account.placedVampires.begin(), account.placedVampires.end(), [asked](const GameAccount::Vampire& v) {
-            return asked && v.id == asked->vampireId && v.ownerQq == asked->ownerQq->Value();
-        });
-    if (vampire == account.placedVampires.end())
-        return refuse(reply, 25, &GameMessageBody::case25);
+    const auto vampire = std::find_if(account.placedVampires.begin(), account.placedVampires.end(),
+                                      [asked](const GameAccount::Vampire& v) {
+                                          return asked && v.id == asked->vampireId &&
+                                                 v.ownerQq == asked->ownerQq->Value();
+                                      });
+    if (vampire == account.placedVampires.end()) return refuse(reply, 25, &GameMessageBody::case25);
     constexpr uint32_t kConfiscated = 300;
     const uint32_t owner = vampire->ownerQq;
     account.placedVampires.erase(vampire);
@@ -879,23 +834,24 @@ bool answerConfiscation(GameAccount& account, const Cmd25& request, GameMessage&
 
 // ---- command 48: garden ----
 
-bool answerPlot(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply, uint32_t now)
-{
+bool answerPlot(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply, uint32_t now) {
     constexpr uint8_t kPlant = 3;
     constexpr uint8_t kHarvest = 4;
-    if (asked.slot >= account.plots.size())
-        return refuse(reply, 48, &GameMessageBody::case48);
+    if (asked.slot >= account.plots.size()) return refuse(reply, 48, &GameMessageBody::case48);
     GameAccount::Plot& plot = account.plots[asked.slot];
     if (asked.operation == kPlant && plot.itemId == 0 && account.seeds[asked.itemId] > 0) {
         account.seeds[asked.itemId] -= 1;
         plot = {asked.itemId, now + kPlantGrowth};
-        fillPlots(caseOf(replyWith(reply, 48, &GameMessageBody::case48, 4), &Cmd48Union::case4), account.plots);
+        fillPlots(caseOf(replyWith(reply, 48, &GameMessageBody::case48, 4), &Cmd48Union::case4),
+                  account.plots);
         return true;
     }
-    if (asked.operation == kHarvest && plot.itemId != 0 && plot.itemId == asked.itemId && plot.readyAt <= now) {
+    if (asked.operation == kHarvest && plot.itemId != 0 && plot.itemId == asked.itemId &&
+        plot.readyAt <= now) {
         account.items[plot.itemId] += 2;
         plot = {};
-        auto& garden = caseOf(replyWith(reply, 48, &GameMessageBody::case48, 5), &Cmd48Union::case5);
+        auto& garden =
+            caseOf(replyWith(reply, 48, &GameMessageBody::case48, 5), &Cmd48Union::case5);
         fillSeeds(*garden.seeds, account);
         fillPlots(*garden.plots, account.plots);
         return true;
@@ -903,8 +859,8 @@ bool answerPlot(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply,
     return refuse(reply, 48, &GameMessageBody::case48);
 }
 
-bool answerOrnamental(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply, uint32_t now)
-{
+bool answerOrnamental(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply,
+                      uint32_t now) {
     constexpr uint8_t kPlant = 3;
     constexpr uint8_t kClear = 5;
     if (asked.slot >= account.ornamentals.size())
@@ -923,16 +879,15 @@ bool answerOrnamental(GameAccount& account, const Cmd48Op3& asked, GameMessage& 
     return true;
 }
 
-bool answerWatering(GameAccount& account, const Cmd48Op10& water, GameMessage& reply, uint32_t now)
-{
+bool answerWatering(GameAccount& account, const Cmd48Op10& water, GameMessage& reply,
+                    uint32_t now) {
     GameAccount::Friend* owner = findFriend(account, water.friendQq);
     if (!owner || water.kind != 1 || water.slot >= owner->plotWaterValues.size())
         return refuse(reply, 48, &GameMessageBody::case48);
     // A watered plot needs no water for a long while.
     owner->plotWaterValues[water.slot] = now + 9000000;
     std::vector<GameAccount::Plot> plots;
-    for (uint32_t value : owner->plotWaterValues)
-        plots.push_back({2001, value});
+    for (uint32_t value : owner->plotWaterValues) plots.push_back({2001, value});
     auto& result = caseOf(replyWith(reply, 48, &GameMessageBody::case48, 11), &Cmd48Union::case11);
     fillPlots(result, plots);
     for (std::size_t i = 0; i < result.plots.size(); ++i)
@@ -940,29 +895,27 @@ bool answerWatering(GameAccount& account, const Cmd48Op10& water, GameMessage& r
     return true;
 }
 
-bool answerGarden(GameAccount& account, const Cmd48& request, GameMessage& reply, uint32_t now)
-{
+bool answerGarden(GameAccount& account, const Cmd48& request, GameMessage& reply, uint32_t now) {
     const auto& op = *request.op;
     switch (request.subOp) {
-    case 3:
-        return op.case3 ? answerPlot(account, *op.case3, reply, now) : refuse(reply, 48, &GameMessageBody::case48);
-    case 6:
-        return op.case6 ? answerOrnamental(account, *op.case6, reply, now)
-                        : refuse(reply, 48, &GameMessageBody::case48);
-    case 10:
-        return op.case10 ? answerWatering(account, *op.case10, reply, now)
-                         : refuse(reply, 48, &GameMessageBody::case48);
-    default:
-        return false;
+        case 3:
+            return op.case3 ? answerPlot(account, *op.case3, reply, now)
+                            : refuse(reply, 48, &GameMessageBody::case48);
+        case 6:
+            return op.case6 ? answerOrnamental(account, *op.case6, reply, now)
+                            : refuse(reply, 48, &GameMessageBody::case48);
+        case 10:
+            return op.case10 ? answerWatering(account, *op.case10, reply, now)
+                             : refuse(reply, 48, &GameMessageBody::case48);
+        default:
+            return false;
     }
 }
 
 // ---- command 34: membership gift packs ----
 
-bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& reply)
-{
-    if (request.subOp != 2 || !request.op->case2)
-        return false;
+bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& reply) {
+    if (request.subOp != 2 || !request.op->case2) return false;
     const uint8_t kind = request.op->case2->membershipKind;
     const std::array<uint8_t, 3> knownKinds{8, 2, 1};
     auto& result = caseOf(replyWith(reply, 34, &GameMessageBody::case34, 3), &Cmd34Union::case3);
@@ -971,48 +924,68 @@ bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& repl
         account.memberships.erase(held);
         result.result = 0;
     } else {
-        result.result = std::find(knownKinds.begin(), knownKinds.end(), kind) != knownKinds.end() ? 1 : 2;
+        result.result =
+            std::find(knownKinds.begin(), knownKinds.end(), kind) != knownKinds.end() ? 1 : 2;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply, uint32_t now)
-{
+bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply,
+                   uint32_t now) {
     const GameMessageBody& body = *request.body;
     switch (request.head->commandId) {
-    case 1: return body.case1 && answerTables(*body.case1, reply);
-    case 2: return body.case2 && answerUserInfo(account, *body.case2, reply, now);
-    case 5: return body.case5 && answerPurchase(account, *body.case5, reply);
-    case 8: return body.case8 && answerClubData(account, *body.case8, reply, now);
-    case 11: return body.case11 && answerVampireKill(account, *body.case11, reply);
-    case 12: return body.case12 && answerFriends(account, *body.case12, reply, now);
-    case 13: return body.case13 && answerStars(account, *body.case13, reply);
-    case 14: return body.case14 && answerWineBar(account, *body.case14, reply, now);
-    case 20: return body.case20 && answerHire(account, *body.case20, reply, now);
-    case 21: return body.case21 && answerMessages(account, *body.case21, reply);
-    case 22: return body.case22 && answerStamina(account, *body.case22, reply);
-    case 23: return body.case23 && answerTips(account, *body.case23, reply, now);
-    case 24: return body.case24 && answerLottery(account, *body.case24, reply);
-    case 25: return body.case25 && answerConfiscation(account, *body.case25, reply);
-    case 27: return body.case27 && answerNewbieReward(account, *body.case27, reply);
-    case 29: return body.case29 && answerDevice(account, *body.case29, reply, now);
-    case 34: return body.case34 && answerVipGift(account, *body.case34, reply);
-    case 39: return body.case39 && answerPrivateRooms(account, *body.case39, reply, now);
-    case 48: return body.case48 && answerGarden(account, *body.case48, reply, now);
-    default: return false;
+        case 1:
+            return body.case1 && answerTables(*body.case1, reply);
+        case 2:
+            return body.case2 && answerUserInfo(account, *body.case2, reply, now);
+        case 5:
+            return body.case5 && answerPurchase(account, *body.case5, reply);
+        case 8:
+            return body.case8 && answerClubData(account, *body.case8, reply, now);
+        case 11:
+            return body.case11 && answerVampireKill(account, *body.case11, reply);
+        case 12:
+            return body.case12 && answerFriends(account, *body.case12, reply, now);
+        case 13:
+            return body.case13 && answerStars(account, *body.case13, reply);
+        case 14:
+            return body.case14 && answerWineBar(account, *body.case14, reply, now);
+        case 20:
+            return body.case20 && answerHire(account, *body.case20, reply, now);
+        case 21:
+            return body.case21 && answerMessages(account, *body.case21, reply);
+        case 22:
+            return body.case22 && answerStamina(account, *body.case22, reply);
+        case 23:
+            return body.case23 && answerTips(account, *body.case23, reply, now);
+        case 24:
+            return body.case24 && answerLottery(account, *body.case24, reply);
+        case 25:
+            return body.case25 && answerConfiscation(account, *body.case25, reply);
+        case 27:
+            return body.case27 && answerNewbieReward(account, *body.case27, reply);
+        case 29:
+            return body.case29 && answerDevice(account, *body.case29, reply, now);
+        case 34:
+            return body.case34 && answerVipGift(account, *body.case34, reply);
+        case 39:
+            return body.case39 && answerPrivateRooms(account, *body.case39, reply, now);
+        case 48:
+            return body.case48 && answerGarden(account, *body.case48, reply, now);
+        default:
+            return false;
     }
 }
 
-bool answerAnotherCommand(GameAccount& account, const GameMessage& request, GameMessage& reply, uint32_t)
-{
+bool answerAnotherCommand(GameAccount& account, const GameMessage& request, GameMessage& reply,
+                          uint32_t) {
     // The stamina reply, or the lottery refusal when stamina was asked for.
     Cmd22 stamina;
     stamina.subOp = 1;
-    if (request.head->commandId != 22)
-        return answerStamina(account, stamina, reply);
+    if (request.head->commandId != 22) return answerStamina(account, stamina, reply);
     return refuse(reply, 24, &GameMessageBody::case24);
 }
 
-} // namespace sim
+}  // namespace sim

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sim/game_world_state.h"
-
 #include <cstdint>
+
+#include "sim/game_world_state.h"
 
 struct GameMessage;
 
@@ -12,9 +12,11 @@ namespace sim {
 // the game would send it, with the account's state moved on. False when the
 // world does not know the request. A refused operation is answered with the
 // command's wrapper under a selector that has no case.
-bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply, uint32_t now);
+bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply,
+                   uint32_t now);
 
 // A well-formed reply, but to a command other than the request's.
-bool answerAnotherCommand(GameAccount& account, const GameMessage& request, GameMessage& reply, uint32_t now);
+bool answerAnotherCommand(GameAccount& account, const GameMessage& request, GameMessage& reply,
+                          uint32_t now);
 
-} // namespace sim
+}  // namespace sim

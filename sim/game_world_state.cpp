@@ -2,8 +2,7 @@
 
 namespace sim {
 
-GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now)
-{
+GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now) {
     GameAccount account;
     account.qq = qq;
     account.skey = skey;
@@ -57,4 +56,4 @@ GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now)
     return account;
 }
 
-} // namespace sim
+}  // namespace sim

@@ -14,7 +14,7 @@ struct GameAccount {
     struct Device {
         uint32_t id = 0;
         uint32_t income = 0;
-        uint32_t dueAt = 0; // income can be collected from then on
+        uint32_t dueAt = 0;  // income can be collected from then on
         bool broken = false;
     };
     struct Wine {
@@ -30,8 +30,8 @@ struct GameAccount {
         uint8_t level = 1;
         uint32_t luxury = 0;
         uint32_t employer = 0;
-        bool secondListOnly = false; // only the second friend list shows it
-        std::vector<uint32_t> plotWaterValues; // its garden, as watering sees it
+        bool secondListOnly = false;            // only the second friend list shows it
+        std::vector<uint32_t> plotWaterValues;  // its garden, as watering sees it
     };
     struct Staff {
         uint8_t roleIndex = 0;
@@ -39,7 +39,7 @@ struct GameAccount {
         uint32_t hiredAt = 0;
     };
     struct Guest {
-        uint32_t id = 0; // 0: nobody
+        uint32_t id = 0;  // 0: nobody
         std::array<uint32_t, 2> values{};
         uint32_t startedAt = 0;
         bool heartClicked = false;
@@ -49,11 +49,11 @@ struct GameAccount {
         uint8_t level = 1;
         uint32_t progress = 0;
         Guest guest;
-        std::array<uint8_t, 5> dice{}; // the first throw of a running match
+        std::array<uint8_t, 5> dice{};  // the first throw of a running match
         bool diceStarted = false;
     };
     struct Plot {
-        uint32_t itemId = 0; // 0: empty
+        uint32_t itemId = 0;  // 0: empty
         uint32_t readyAt = 0;
     };
     struct Vampire {
@@ -83,7 +83,7 @@ struct GameAccount {
 
     std::vector<Device> devices;
     std::vector<Wine> wines;
-    std::vector<uint8_t> lockedWines; // in the order they unlock
+    std::vector<uint8_t> lockedWines;  // in the order they unlock
     uint8_t glassLevel = 1;
     std::vector<uint16_t> mixing;
     uint32_t mixingEndsAt = 0;
@@ -98,10 +98,10 @@ struct GameAccount {
 
     std::vector<Plot> plots;
     std::vector<Plot> ornamentals;
-    std::map<uint32_t, uint32_t> seeds; // item id -> count
-    std::map<uint32_t, uint32_t> items; // item id -> count
+    std::map<uint32_t, uint32_t> seeds;  // item id -> count
+    std::map<uint32_t, uint32_t> items;  // item id -> count
 
-    uint32_t clubVampireId = 0; // a vampire to kill; 0: none
+    uint32_t clubVampireId = 0;  // a vampire to kill; 0: none
     std::vector<Vampire> placedVampires;
 
     std::vector<Message> messages;
@@ -110,14 +110,14 @@ struct GameAccount {
     bool newbieClaimedToday = false;
     uint8_t newbieValue = 0;
     bool lotteryDrawnToday = false;
-    std::vector<uint8_t> memberships; // gift-pack kinds the account may claim
+    std::vector<uint8_t> memberships;  // gift-pack kinds the account may claim
     uint32_t lastTips = 0;
-    uint8_t pendingHeart = 0; // the vampire heart a star click turned up
-    uint32_t staminaCounted = 0; // seconds toward the next stamina point
+    uint8_t pendingHeart = 0;     // the vampire heart a star click turned up
+    uint32_t staminaCounted = 0;  // seconds toward the next stamina point
 };
 
 // The scripted account every test starts from: a mid-level club with a bit
 // of everything to act on.
 GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now);
 
-} // namespace sim
+}  // namespace sim

@@ -1,10 +1,5 @@
 // The local game world as a program, for the demo: the web login and the
 // game's data endpoint on one loopback server until interrupted.
-#include "platform/clock.h"
-#include "sim/game_world.h"
-#include "sim/local_http_server.h"
-#include "sim/web_login_world.h"
-
 #include <Poco/NumberParser.h>
 
 #include <csignal>
@@ -12,6 +7,11 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
+#include "sim/game_world.h"
+#include "sim/local_http_server.h"
+#include "sim/web_login_world.h"
 
 namespace {
 
@@ -22,22 +22,18 @@ const char* const kUsage =
     "Without accounts, 10001:demo is served.\n";
 
 // The skey the local web login hands out for an account.
-std::string loginSkey(const std::string& qq)
-{
-    return "@sk" + qq.substr(0, 7);
-}
+std::string loginSkey(const std::string& qq) { return "@sk" + qq.substr(0, 7); }
 
-std::string settingsText(const std::string& host)
-{
+std::string settingsText(const std::string& host) {
     const auto colon = host.find(':');
-    return "[game]\ndata_host = " + host.substr(0, colon) + "\ndata_port = " + host.substr(colon + 1) +
-           "\n\n[login]\ncheck_host = " + host + "\ncaptcha_host = " + host + "\nlogin_host = " + host + "\n";
+    return "[game]\ndata_host = " + host.substr(0, colon) +
+           "\ndata_port = " + host.substr(colon + 1) + "\n\n[login]\ncheck_host = " + host +
+           "\ncaptcha_host = " + host + "\nlogin_host = " + host + "\n";
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string settingsFile;
     std::vector<std::pair<std::string, std::string>> accounts;
     for (int i = 1; i < argc; ++i) {
@@ -46,15 +42,15 @@ int main(int argc, char** argv)
         unsigned qq = 0;
         if (arg == "--settings" && i + 1 < argc)
             settingsFile = argv[++i];
-        else if (colon != std::string::npos && Poco::NumberParser::tryParseUnsigned(arg.substr(0, colon), qq))
+        else if (colon != std::string::npos &&
+                 Poco::NumberParser::tryParseUnsigned(arg.substr(0, colon), qq))
             accounts.emplace_back(arg.substr(0, colon), arg.substr(colon + 1));
         else {
             std::cerr << kUsage;
             return 2;
         }
     }
-    if (accounts.empty())
-        accounts.emplace_back("10001", "demo");
+    if (accounts.empty()) accounts.emplace_back("10001", "demo");
 
     // Block the stop signals before any server thread starts, then wait for one.
     sigset_t stopSignals;

@@ -18,8 +18,7 @@ namespace sim {
 
 namespace {
 
-std::string gzip(const std::string& plain)
-{
+std::string gzip(const std::string& plain) {
     std::ostringstream out;
     Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_GZIP);
     deflater << plain;
@@ -28,38 +27,35 @@ std::string gzip(const std::string& plain)
 }
 
 // A valid gzip head followed by a deflate block of the reserved type.
-std::string brokenGzip()
-{
+std::string brokenGzip() {
     return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + std::string(64, '\xFF');
 }
 
-void writeOversized(Poco::Net::HTTPServerResponse& response)
-{
+void writeOversized(Poco::Net::HTTPServerResponse& response) {
     response.setContentLength64(LocalHttpServer::kOversizedBytes);
     std::ostream& out = response.send();
     const std::string chunk(64 * 1024, 'x');
-    for (std::uint64_t sent = 0; sent < LocalHttpServer::kOversizedBytes && out; sent += chunk.size())
+    for (std::uint64_t sent = 0; sent < LocalHttpServer::kOversizedBytes && out;
+         sent += chunk.size())
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
-} // namespace
+}  // namespace
 
-std::string HttpExchange::queryValue(const std::string& key) const
-{
+std::string HttpExchange::queryValue(const std::string& key) const {
     try {
         for (const auto& [name, value] : Poco::URI("/?" + rawQuery).getQueryParameters()) {
-            if (name == key)
-                return value;
+            if (name == key) return value;
         }
     } catch (const Poco::Exception&) {
     }
     return {};
 }
 
-std::string HttpExchange::cookie(const std::string& name) const
-{
-    Poco::StringTokenizer pairs(headers.get("Cookie", ""), ";",
-                                Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+std::string HttpExchange::cookie(const std::string& name) const {
+    Poco::StringTokenizer pairs(
+        headers.get("Cookie", ""), ";",
+        Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
     for (const auto& pair : pairs) {
         const auto equals = pair.find('=');
         if (equals != std::string::npos && pair.substr(0, equals) == name)
@@ -70,23 +66,22 @@ std::string HttpExchange::cookie(const std::string& name) const
 
 class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
                                     public Poco::Net::HTTPRequestHandlerFactory {
-public:
+  public:
     explicit Dispatcher(LocalHttpServer& owner) : owner_(owner) {}
 
-    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
-    {
+    Poco::Net::HTTPRequestHandler* createRequestHandler(
+        const Poco::Net::HTTPServerRequest&) override {
         return new Dispatcher(owner_);
     }
 
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
-    {
+    void handleRequest(Poco::Net::HTTPServerRequest& request,
+                       Poco::Net::HTTPServerResponse& response) override {
         HttpExchange exchange;
         exchange.method = request.getMethod();
         const Poco::URI uri(request.getURI());
         exchange.path = uri.getPath();
         exchange.rawQuery = uri.getRawQuery();
-        for (const auto& [name, value] : request)
-            exchange.headers.add(name, value);
+        for (const auto& [name, value] : request) exchange.headers.add(name, value);
         Poco::StreamCopier::copyToString(request.stream(), exchange.body);
 
         HttpReply reply;
@@ -94,64 +89,57 @@ public:
         owner_.serve(exchange, reply, fault);
 
         switch (fault) {
-        case FaultMode::Silent:
-            owner_.waitWhileSilent();
-            return;
-        case FaultMode::OversizedBody:
-            writeOversized(response);
-            return;
-        case FaultMode::EmptyBody:
-            reply.body.clear();
-            break;
-        case FaultMode::Status500:
-            reply.status = 500;
-            break;
-        case FaultMode::RedirectWithCookie:
-            reply.status = 302;
-            response.set("Location", "/");
-            reply.cookies.emplace_back("redirected", "1");
-            break;
-        case FaultMode::GzipBody:
-            reply.body = gzip(reply.body);
-            break;
-        case FaultMode::BrokenGzip:
-            reply.body = brokenGzip();
-            break;
-        case FaultMode::None:
-            break;
+            case FaultMode::Silent:
+                owner_.waitWhileSilent();
+                return;
+            case FaultMode::OversizedBody:
+                writeOversized(response);
+                return;
+            case FaultMode::EmptyBody:
+                reply.body.clear();
+                break;
+            case FaultMode::Status500:
+                reply.status = 500;
+                break;
+            case FaultMode::RedirectWithCookie:
+                reply.status = 302;
+                response.set("Location", "/");
+                reply.cookies.emplace_back("redirected", "1");
+                break;
+            case FaultMode::GzipBody:
+                reply.body = gzip(reply.body);
+                break;
+            case FaultMode::BrokenGzip:
+                reply.body = brokenGzip();
+                break;
+            case FaultMode::None:
+                break;
         }
         response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
         response.setContentType(reply.contentType);
-        for (const auto& cookie : reply.cookies)
-            response.addCookie(cookie);
+        for (const auto& cookie : reply.cookies) response.addCookie(cookie);
         response.sendBuffer(reply.body.data(), reply.body.size());
     }
 
-private:
+  private:
     LocalHttpServer& owner_;
 };
 
 LocalHttpServer::LocalHttpServer() = default;
 
-LocalHttpServer::~LocalHttpServer()
-{
-    stop();
-}
+LocalHttpServer::~LocalHttpServer() { stop(); }
 
-void LocalHttpServer::handle(const std::string& path, Handler handler)
-{
+void LocalHttpServer::handle(const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
     handlers_[path] = std::move(handler);
 }
 
-void LocalHttpServer::setFaultMode(FaultMode mode)
-{
+void LocalHttpServer::setFaultMode(FaultMode mode) {
     std::lock_guard lock(mutex_);
     faultMode_ = mode;
 }
 
-void LocalHttpServer::start()
-{
+void LocalHttpServer::start() {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(8);
@@ -160,10 +148,8 @@ void LocalHttpServer::start()
     server_->start();
 }
 
-void LocalHttpServer::stop()
-{
-    if (!server_)
-        return;
+void LocalHttpServer::stop() {
+    if (!server_) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -173,38 +159,25 @@ void LocalHttpServer::stop()
     server_.reset();
 }
 
-std::uint16_t LocalHttpServer::port() const
-{
-    return server_ ? server_->port() : 0;
-}
+std::uint16_t LocalHttpServer::port() const { return server_ ? server_->port() : 0; }
 
-std::string LocalHttpServer::hostAndPort() const
-{
-    return "127.0.0.1:" + std::to_string(port());
-}
+std::string LocalHttpServer::hostAndPort() const { return "127.0.0.1:" + std::to_string(port()); }
 
-std::string LocalHttpServer::baseUrl() const
-{
-    return "http://" + hostAndPort();
-}
+std::string LocalHttpServer::baseUrl() const { return "http://" + hostAndPort(); }
 
-std::vector<HttpExchange> LocalHttpServer::receivedRequests() const
-{
+std::vector<HttpExchange> LocalHttpServer::receivedRequests() const {
     std::lock_guard lock(mutex_);
     return {received_.begin(), received_.end()};
 }
 
-void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault)
-{
+void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault) {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
         received_.push_back(exchange);
-        if (received_.size() > kRememberedRequests)
-            received_.pop_front();
+        if (received_.size() > kRememberedRequests) received_.pop_front();
         fault = faultMode_;
-        if (auto it = handlers_.find(exchange.path); it != handlers_.end())
-            handler = it->second;
+        if (auto it = handlers_.find(exchange.path); it != handlers_.end()) handler = it->second;
     }
     if (!handler) {
         reply.status = 404;
@@ -219,10 +192,9 @@ void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, Faul
     }
 }
 
-void LocalHttpServer::waitWhileSilent()
-{
+void LocalHttpServer::waitWhileSilent() {
     std::unique_lock lock(mutex_);
     silentWake_.wait(lock, [this] { return stopping_; });
 }
 
-} // namespace sim
+}  // namespace sim

@@ -46,11 +46,11 @@ enum class FaultMode {
     None,
     EmptyBody,
     Status500,
-    RedirectWithCookie, // 302 that sets the cookie "redirected"
-    GzipBody,           // the handler's body, gzip-compressed
-    BrokenGzip,         // a gzip head followed by an invalid stream
-    OversizedBody,      // more bytes than any client accepts
-    Silent,             // accepts the request and never answers
+    RedirectWithCookie,  // 302 that sets the cookie "redirected"
+    GzipBody,            // the handler's body, gzip-compressed
+    BrokenGzip,          // a gzip head followed by an invalid stream
+    OversizedBody,       // more bytes than any client accepts
+    Silent,              // accepts the request and never answers
 };
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port. Handlers are
@@ -58,7 +58,7 @@ enum class FaultMode {
 // Each area of the local world registers its own handlers from its own
 // files, e.g. WebLoginWorld(server) adds "/check", "/getimage", "/login".
 class LocalHttpServer {
-public:
+  public:
     using Handler = std::function<void(const HttpExchange&, HttpReply&)>;
 
     static constexpr std::uint64_t kOversizedBytes = 64ull * 1024 * 1024 + 64 * 1024;
@@ -86,7 +86,7 @@ public:
 
     class Dispatcher;
 
-private:
+  private:
     friend class Dispatcher;
     void serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault);
     void waitWhileSilent();
@@ -100,4 +100,4 @@ private:
     std::unique_ptr<Poco::Net::HTTPServer> server_;
 };
 
-} // namespace sim
+}  // namespace sim

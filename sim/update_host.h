@@ -11,7 +11,7 @@ class LocalHttpServer;
 // The maker's update host: version description, release notes, notice page,
 // and one archive with its detached signature.
 class UpdateHost {
-public:
+  public:
     // `signingKey`: the raw Ed25519 private key the archives are signed with.
     UpdateHost(LocalHttpServer& server, std::string signingKey);
 
@@ -27,9 +27,9 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
     LocalHttpServer& server_;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -9,7 +9,7 @@ class LocalHttpServer;
 
 // The platform's web login: "/check", "/getimage" and "/login" on one server.
 class WebLoginWorld {
-public:
+  public:
     struct Account {
         std::string qq;
         std::string password;
@@ -28,8 +28,8 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -8,26 +8,22 @@ namespace sim {
 
 namespace {
 
-void put(std::string& out, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i, value >>= 8)
-        out += static_cast<char>(value & 0xFF);
+void put(std::string& out, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i, value >>= 8) out += static_cast<char>(value & 0xFF);
 }
 
-std::uint32_t crc32(const std::string& data)
-{
+std::uint32_t crc32(const std::string& data) {
     Poco::Checksum checksum(Poco::Checksum::TYPE_CRC32);
     checksum.update(data);
     return checksum.checksum();
 }
 
-} // namespace
+}  // namespace
 
-std::string makeZipArchive(const std::vector<ZipEntry>& entries)
-{
+std::string makeZipArchive(const std::vector<ZipEntry>& entries) {
     constexpr std::uint32_t kVersion = 20;
     constexpr std::uint32_t kMadeByUnix = 3u << 8 | kVersion;
-    constexpr std::uint32_t kDosDate = 0x21; // 1980-01-01
+    constexpr std::uint32_t kDosDate = 0x21;  // 1980-01-01
     std::string archive;
     std::string directory;
     for (const auto& entry : entries) {
@@ -39,9 +35,9 @@ std::string makeZipArchive(const std::vector<ZipEntry>& entries)
 
         put(archive, 0x04034b50, 4);
         put(archive, kVersion, 2);
-        put(archive, 0, 2); // flags
-        put(archive, 0, 2); // stored
-        put(archive, 0, 2); // time
+        put(archive, 0, 2);  // flags
+        put(archive, 0, 2);  // stored
+        put(archive, 0, 2);  // time
         put(archive, kDosDate, 2);
         put(archive, crc, 4);
         put(archive, size, 4);
@@ -61,10 +57,10 @@ std::string makeZipArchive(const std::vector<ZipEntry>& entries)
         put(directory, size, 4);
         put(directory, size, 4);
         put(directory, nameLength, 2);
-        put(directory, 0, 2); // extra
-        put(directory, 0, 2); // comment
-        put(directory, 0, 2); // disk
-        put(directory, 0, 2); // internal attributes
+        put(directory, 0, 2);  // extra
+        put(directory, 0, 2);  // comment
+        put(directory, 0, 2);  // disk
+        put(directory, 0, 2);  // internal attributes
         put(directory, mode << 16, 4);
         put(directory, offset, 4);
         directory += entry.name;
@@ -82,4 +78,4 @@ std::string makeZipArchive(const std::vector<ZipEntry>& entries)
     return archive;
 }
 
-} // namespace sim
+}  // namespace sim

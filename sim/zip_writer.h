@@ -6,12 +6,12 @@
 namespace sim {
 
 struct ZipEntry {
-    std::string name; // written as given, "../x" and "/x" included
+    std::string name;  // written as given, "../x" and "/x" included
     std::string content;
-    bool symbolicLink = false; // content is then the link's target
+    bool symbolicLink = false;  // content is then the link's target
 };
 
 // A zip archive of stored (uncompressed) entries, made by a Unix host.
 std::string makeZipArchive(const std::vector<ZipEntry>& entries);
 
-} // namespace sim
+}  // namespace sim

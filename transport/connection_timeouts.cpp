@@ -5,15 +5,13 @@
 
 namespace {
 
-Poco::Timespan toTimespan(std::chrono::milliseconds ms)
-{
+Poco::Timespan toTimespan(std::chrono::milliseconds ms) {
     return Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(ms).count());
 }
 
-} // namespace
+}  // namespace
 
-void applyTimeouts(Poco::Net::HTTPClientSession& session, const ConnectionTimeouts& timeouts)
-{
+void applyTimeouts(Poco::Net::HTTPClientSession& session, const ConnectionTimeouts& timeouts) {
     session.setTimeout(toTimespan(timeouts.connect), toTimespan(timeouts.send),
                        toTimespan(timeouts.receive));
 }

@@ -1,9 +1,9 @@
 #include "transport/game_session.h"
 
+#include <Poco/NumberParser.h>
+
 #include "records/tables/cmd1.h"
 #include "records/tables/tables.h"
-
-#include <Poco/NumberParser.h>
 
 namespace {
 
@@ -11,28 +11,24 @@ const char* const kDataPath = "/data/webpkg";
 const char* const kClientProgram = "/myclub.swf?v=1405326590036";
 
 // A host setting may already name its port.
-std::string dataAddressOf(const InstallationSettings& settings)
-{
+std::string dataAddressOf(const InstallationSettings& settings) {
     std::string authority = settings.gameDataHost;
     if (authority.find(':') == std::string::npos)
         authority += ":" + std::to_string(settings.gameDataPort);
     return "http://" + authority + kDataPath;
 }
 
-} // namespace
+}  // namespace
 
 GameSession::GameSession(const InstallationSettings& settings)
     : macros_(CMacros::GetInstance()),
       dataAddress_(dataAddressOf(settings)),
       referer_("http://" + settings.gameWebHost + kClientProgram),
-      roomLoginValue2_(static_cast<uint32_t>(macros_.Word(1505)))
-{
-}
+      roomLoginValue2_(static_cast<uint32_t>(macros_.Word(1505))) {}
 
 GameSession::~GameSession() = default;
 
-bool GameSession::setCodecIdentity(const std::string& qqText, const std::string& skey)
-{
+bool GameSession::setCodecIdentity(const std::string& qqText, const std::string& skey) {
     unsigned qq = 0;
     if (!Poco::NumberParser::tryParseUnsigned(qqText, qq, ',')) {
         lastError_ = "QQ number is not a decimal number: \"" + qqText + "\"";
@@ -45,21 +41,18 @@ bool GameSession::setCodecIdentity(const std::string& qqText, const std::string&
     return true;
 }
 
-bool GameSession::SetIdentity(const std::string& qqText, const std::string& skey, HttpClient* client)
-{
-    if (!setCodecIdentity(qqText, skey))
-        return false;
+bool GameSession::SetIdentity(const std::string& qqText, const std::string& skey,
+                              HttpClient* client) {
+    if (!setCodecIdentity(qqText, skey)) return false;
     httpClient_ = client;
     return true;
 }
 
-bool GameSession::UpdateIdentity(const std::string& qqText, const std::string& skey)
-{
+bool GameSession::UpdateIdentity(const std::string& qqText, const std::string& skey) {
     return setCodecIdentity(qqText, skey);
 }
 
-HttpClient::HeaderList GameSession::PostHeaders(std::size_t frameBytes) const
-{
+HttpClient::HeaderList GameSession::PostHeaders(std::size_t frameBytes) const {
     return {
         {"Accept", "*/*"},
         {"Accept-Language", "zh-CN"},
@@ -71,8 +64,7 @@ HttpClient::HeaderList GameSession::PostHeaders(std::size_t frameBytes) const
     };
 }
 
-std::string GameSession::PostGamePacket(const std::string& frame)
-{
+std::string GameSession::PostGamePacket(const std::string& frame) {
     if (!httpClient_) {
         lastError_ = "no HTTP client";
         return {};
@@ -81,13 +73,13 @@ std::string GameSession::PostGamePacket(const std::string& frame)
         lastError_ = "nothing to send";
         return {};
     }
-    std::string reply = httpClient_->Request(HttpClient::POST, dataAddress_, PostHeaders(frame.size()), frame);
+    std::string reply =
+        httpClient_->Request(HttpClient::POST, dataAddress_, PostHeaders(frame.size()), frame);
     lastError_ = reply.empty() ? "no reply: " + httpClient_->lastError() : std::string();
     return reply;
 }
 
-std::unique_ptr<GameMessage> GameSession::CallGame(GameMessage* request)
-{
+std::unique_ptr<GameMessage> GameSession::CallGame(GameMessage* request) {
     if (!request) {
         lastError_ = "no request";
         return nullptr;
@@ -98,18 +90,15 @@ std::unique_ptr<GameMessage> GameSession::CallGame(GameMessage* request)
         return nullptr;
     }
     const std::string reply = PostGamePacket(frame);
-    if (reply.empty())
-        return nullptr;
+    if (reply.empty()) return nullptr;
     PackageBuffer buffer;
     buffer.Load(reply);
     auto message = mainCodec_.Unpack(buffer);
-    if (!message)
-        lastError_ = "reply does not decode";
+    if (!message) lastError_ = "reply does not decode";
     return message;
 }
 
-std::unique_ptr<ResTables> GameSession::GetResTables()
-{
+std::unique_ptr<ResTables> GameSession::GetResTables() {
     std::string reply;
     {
         GameMessage request;

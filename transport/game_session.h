@@ -1,15 +1,15 @@
 #pragma once
 
-#include "automation/friend_entry.h"
-#include "platform/installation_settings.h"
-#include "protocol/package_codec.h"
-#include "transport/http_client.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "automation/friend_entry.h"
+#include "platform/installation_settings.h"
+#include "protocol/package_codec.h"
+#include "transport/http_client.h"
 
 struct PrivateRoomStatePart4Item;
 struct ResTables;
@@ -19,7 +19,7 @@ struct ResTables;
 // one builder per game operation and the party-room builders and parsers.
 // Used by one thread at a time; the HTTP client is borrowed, never owned.
 class GameSession {
-public:
+  public:
     explicit GameSession(const InstallationSettings& settings = InstallationSettings{});
     ~GameSession();
     GameSession(const GameSession&) = delete;
@@ -73,8 +73,8 @@ public:
     std::unique_ptr<GameMessage> RefreshRoomGuests();
     std::unique_ptr<GameMessage> BuyRoomGuests();
     // Null without sending when the guest record holds fewer than two values.
-    std::unique_ptr<GameMessage> ReceiveRoomGuests(const PrivateRoomStatePart4Item& guest, uint32_t room,
-                                                   uint8_t fromGuestList);
+    std::unique_ptr<GameMessage> ReceiveRoomGuests(const PrivateRoomStatePart4Item& guest,
+                                                   uint32_t room, uint8_t fromGuestList);
     std::unique_ptr<GameMessage> GetPrivateRoom(uint32_t room);
     std::unique_ptr<GameMessage> StartDiceGame(uint32_t room);
     // Exactly five flags (1 = throw again); any other number cannot be packed.
@@ -90,8 +90,10 @@ public:
     std::unique_ptr<GameMessage> CollectVampireHeart(uint32_t heartId);
     std::unique_ptr<GameMessage> UpdateData();
     std::unique_ptr<GameMessage> ConfiscateVampire(uint32_t ownerQq, uint32_t vampireId);
-    std::unique_ptr<GameMessage> OperateGardenSlot(uint32_t operation, uint32_t itemId, uint32_t slot, uint32_t value);
-    std::unique_ptr<GameMessage> PlantOrnamental(uint32_t operation, uint32_t itemId, uint32_t slot, uint32_t value);
+    std::unique_ptr<GameMessage> OperateGardenSlot(uint32_t operation, uint32_t itemId,
+                                                   uint32_t slot, uint32_t value);
+    std::unique_ptr<GameMessage> PlantOrnamental(uint32_t operation, uint32_t itemId, uint32_t slot,
+                                                 uint32_t value);
     std::unique_ptr<GameMessage> WaterFriendSlot(uint32_t kind, uint32_t friendQq, uint32_t slot);
     std::unique_ptr<GameMessage> ClaimVipGift(uint32_t membershipKind, uint32_t value);
 
@@ -100,7 +102,8 @@ public:
     std::string BuildRoomLogin(uint32_t value);
     std::unique_ptr<RoomLoginMessage> ParseRoomLoginReply(const std::string& frame) const;
     std::string BuildRoomCmd1();
-    std::string BuildJoinParty(const std::string& playerText, const std::string& avatarAddress, uint32_t partyNumber);
+    std::string BuildJoinParty(const std::string& playerText, const std::string& avatarAddress,
+                               uint32_t partyNumber);
     std::string BuildRoomCmd2Op5();
     std::string BuildDrinkWine(uint32_t firstValue, uint32_t secondValue);
     std::string BuildAcceptDance(uint32_t qqNumber, uint32_t answer);
@@ -110,7 +113,7 @@ public:
     std::string BuildAcceptFriend(uint32_t qqNumber, uint32_t answer);
     std::unique_ptr<RoomMessage> ParseRoomMessage(const std::string& frame) const;
 
-private:
+  private:
     bool setCodecIdentity(const std::string& qqText, const std::string& skey);
 
     const CMacros& macros_;

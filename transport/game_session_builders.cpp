@@ -1,7 +1,8 @@
 // One builder per game operation: each makes the request message, sends it
 // with CallGame and hands back the reply. The request lives on the stack, so
 // it is released with its whole record tree once the call returns.
-#include "transport/game_session.h"
+#include <array>
+#include <utility>
 
 #include "records/other/cmd4.h"
 #include "records/sent/cmd11.h"
@@ -23,18 +24,15 @@
 #include "records/sent/cmd48.h"
 #include "records/sent/cmd5.h"
 #include "records/sent/cmd8.h"
-
-#include <array>
-#include <utility>
+#include "transport/game_session.h"
 
 namespace {
 
 // Sets the head's command id, puts the command's wrapper into its body slot
 // with the sub-operation, and gives back the wrapper's union.
 template <class Wrapper>
-auto& startRequest(GameMessage& message, int commandWord, std::unique_ptr<Wrapper> GameMessageBody::*slot,
-                   int subOpWord)
-{
+auto& startRequest(GameMessage& message, int commandWord,
+                   std::unique_ptr<Wrapper> GameMessageBody::*slot, int subOpWord) {
     const CMacros& macros = CMacros::GetInstance();
     message.head->commandId = static_cast<int16_t>(macros.Word(commandWord));
     auto& command = message.body.get()->*slot = std::make_unique<Wrapper>();
@@ -43,18 +41,17 @@ auto& startRequest(GameMessage& message, int commandWord, std::unique_ptr<Wrappe
 }
 
 template <class Union, class Case>
-Case& putCase(Union& op, std::unique_ptr<Case> Union::*slot)
-{
+Case& putCase(Union& op, std::unique_ptr<Case> Union::*slot) {
     return *(op.*slot = std::make_unique<Case>());
 }
 
 // Role index (as its constant word) and the role code the game expects.
 constexpr std::array<std::pair<int, uint32_t>, 5> kRoleCodes{{
-    {515, 1},  // DJ
-    {514, 14}, // bartender
-    {519, 5},  // waiter
-    {518, 3},  // guard
-    {516, 49}, // lead dancer
+    {515, 1},   // DJ
+    {514, 14},  // bartender
+    {519, 5},   // waiter
+    {518, 3},   // guard
+    {516, 49},  // lead dancer
 }};
 
 // The wine-store request must carry two texts that may not be empty, and the
@@ -66,16 +63,17 @@ constexpr size_t kDiceCount = 5;
 
 // Collecting and repairing carry the same record under selectors of their own.
 std::unique_ptr<GameMessage> deviceRequest(GameSession& session, int subOpWord,
-                                           std::unique_ptr<Cmd29Op1> Cmd29Union::*slot, uint32_t deviceId)
-{
+                                           std::unique_ptr<Cmd29Op1> Cmd29Union::*slot,
+                                           uint32_t deviceId) {
     GameMessage request;
-    putCase(startRequest(request, 136, &GameMessageBody::case29, subOpWord), slot).deviceId = deviceId;
+    putCase(startRequest(request, 136, &GameMessageBody::case29, subOpWord), slot).deviceId =
+        deviceId;
     return session.CallGame(&request);
 }
 
 // Both friend lists are asked for with a plain byte of 1.
-std::unique_ptr<GameMessage> friendListRequest(GameSession& session, int subOpWord, uint8_t Cmd12Union::*slot)
-{
+std::unique_ptr<GameMessage> friendListRequest(GameSession& session, int subOpWord,
+                                               uint8_t Cmd12Union::*slot) {
     GameMessage request;
     startRequest(request, 146, &GameMessageBody::case12, subOpWord).*slot = 1;
     return session.CallGame(&request);
@@ -83,8 +81,8 @@ std::unique_ptr<GameMessage> friendListRequest(GameSession& session, int subOpWo
 
 // A heart click and the two guest-list refreshes share one record type.
 std::unique_ptr<GameMessage> roomRequest(GameSession& session, int subOpWord,
-                                         std::unique_ptr<Cmd39Op0> Cmd39Union::*slot, uint32_t value)
-{
+                                         std::unique_ptr<Cmd39Op0> Cmd39Union::*slot,
+                                         uint32_t value) {
     GameMessage request;
     putCase(startRequest(request, 163, &GameMessageBody::case39, subOpWord), slot).roomOrMode =
         static_cast<uint8_t>(value);
@@ -93,8 +91,7 @@ std::unique_ptr<GameMessage> roomRequest(GameSession& session, int subOpWord,
 
 // Glass upgrade, wine unlock and wine upgrade carry one byte each.
 std::unique_ptr<GameMessage> wineRequest(GameSession& session, int subOpWord,
-                                         std::unique_ptr<Cmd45> Cmd14Union::*slot, uint32_t value)
-{
+                                         std::unique_ptr<Cmd45> Cmd14Union::*slot, uint32_t value) {
     GameMessage request;
     putCase(startRequest(request, 175, &GameMessageBody::case14, subOpWord), slot).value =
         static_cast<uint8_t>(value);
@@ -103,9 +100,9 @@ std::unique_ptr<GameMessage> wineRequest(GameSession& session, int subOpWord,
 
 // Plots and ornamental slots share one record type.
 std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
-                                           std::unique_ptr<Cmd48Op3> Cmd48Union::*slot, uint32_t operation,
-                                           uint32_t itemId, uint32_t position, uint32_t value)
-{
+                                           std::unique_ptr<Cmd48Op3> Cmd48Union::*slot,
+                                           uint32_t operation, uint32_t itemId, uint32_t position,
+                                           uint32_t value) {
     GameMessage request;
     auto& garden = putCase(startRequest(request, 145, &GameMessageBody::case48, subOpWord), slot);
     garden.operation = static_cast<uint8_t>(operation);
@@ -115,117 +112,104 @@ std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
     return session.CallGame(&request);
 }
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<GameMessage> GameSession::GetUserInfo()
-{
+std::unique_ptr<GameMessage> GameSession::GetUserInfo() {
     GameMessage request;
-    putCase(startRequest(request, 134, &GameMessageBody::case2, 123), &Cmd2Union::case1).request = 1;
+    putCase(startRequest(request, 134, &GameMessageBody::case2, 123), &Cmd2Union::case1).request =
+        1;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::CollectMoney(uint32_t deviceId)
-{
+std::unique_ptr<GameMessage> GameSession::CollectMoney(uint32_t deviceId) {
     return deviceRequest(*this, 193, &Cmd29Union::case1, deviceId);
 }
 
-std::unique_ptr<GameMessage> GameSession::RepairEquipment(uint32_t deviceId)
-{
+std::unique_ptr<GameMessage> GameSession::RepairEquipment(uint32_t deviceId) {
     return deviceRequest(*this, 195, &Cmd29Union::case3, deviceId);
 }
 
-std::unique_ptr<GameMessage> GameSession::ClaimNewbieReward(uint32_t value)
-{
+std::unique_ptr<GameMessage> GameSession::ClaimNewbieReward(uint32_t value) {
     GameMessage request;
     auto& op = startRequest(request, 137, &GameMessageBody::case27, 199);
     putCase(op, &Cmd27Union::case1).rewardValue = static_cast<uint8_t>(value);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::DrawLottery()
-{
+std::unique_ptr<GameMessage> GameSession::DrawLottery() {
     GameMessage request;
     putCase(startRequest(request, 138, &GameMessageBody::case24, 201), &Cmd24Union::case1);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::KillVampire(uint32_t vampireId)
-{
+std::unique_ptr<GameMessage> GameSession::KillVampire(uint32_t vampireId) {
     GameMessage request;
     startRequest(request, 152, &GameMessageBody::case11, 564).case0 = vampireId;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::GetStamina()
-{
+std::unique_ptr<GameMessage> GameSession::GetStamina() {
     GameMessage request;
     putCase(startRequest(request, 167, &GameMessageBody::case22, 1093), &Cmd22Union::case1);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::CollectTips()
-{
+std::unique_ptr<GameMessage> GameSession::CollectTips() {
     GameMessage request;
     putCase(startRequest(request, 151, &GameMessageBody::case23, 529), &Cmd23Union::case5);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::GetFriendList()
-{
+std::unique_ptr<GameMessage> GameSession::GetFriendList() {
     return friendListRequest(*this, 416, &Cmd12Union::case0);
 }
 
-std::unique_ptr<GameMessage> GameSession::GetFriendListOp7()
-{
+std::unique_ptr<GameMessage> GameSession::GetFriendListOp7() {
     return friendListRequest(*this, 414, &Cmd12Union::case7);
 }
 
-std::unique_ptr<GameMessage> GameSession::VisitFriend(uint32_t qqNumber)
-{
+std::unique_ptr<GameMessage> GameSession::VisitFriend(uint32_t qqNumber) {
     GameMessage request;
     startRequest(request, 146, &GameMessageBody::case12, 410).case4 = qqNumber;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::DeleteFriend(uint32_t qqNumber)
-{
+std::unique_ptr<GameMessage> GameSession::DeleteFriend(uint32_t qqNumber) {
     GameMessage request;
-    putCase(startRequest(request, 146, &GameMessageBody::case12, 403), &Cmd12Union::case9).qqNumber =
-        qqNumber;
+    putCase(startRequest(request, 146, &GameMessageBody::case12, 403), &Cmd12Union::case9)
+        .qqNumber = qqNumber;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ProcessAllMessages()
-{
+std::unique_ptr<GameMessage> GameSession::ProcessAllMessages() {
     GameMessage request;
     startRequest(request, 154, &GameMessageBody::case21, 618).case20 = 0;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ClaimGiftPack(uint32_t messageId)
-{
+std::unique_ptr<GameMessage> GameSession::ClaimGiftPack(uint32_t messageId) {
     GameMessage request;
-    startRequest(request, 154, &GameMessageBody::case21, 622).case12 = static_cast<uint16_t>(messageId);
+    startRequest(request, 154, &GameMessageBody::case21, 622).case12 =
+        static_cast<uint16_t>(messageId);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, uint32_t roleIndex)
-{
+std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, uint32_t roleIndex) {
     GameMessage request;
-    auto& hire = putCase(startRequest(request, 150, &GameMessageBody::case20, 493), &Cmd20Union::case2);
+    auto& hire =
+        putCase(startRequest(request, 150, &GameMessageBody::case20, 493), &Cmd20Union::case2);
     hire.roleIndex = static_cast<uint8_t>(roleIndex);
     hire.qqNumber->SetValue(friendEntry.qqNumber);
     hire.name = friendEntry.nameUtf8;
     for (const auto& [indexWord, code] : kRoleCodes)
-        if (roleIndex == static_cast<uint32_t>(macros_.Word(indexWord)))
-            hire.roleCode = code;
+        if (roleIndex == static_cast<uint32_t>(macros_.Word(indexWord))) hire.roleCode = code;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::BuyItem(uint32_t itemId, uint32_t count)
-{
+std::unique_ptr<GameMessage> GameSession::BuyItem(uint32_t itemId, uint32_t count) {
     GameMessage request;
-    auto& purchase = putCase(startRequest(request, 164, &GameMessageBody::case5, 1015), &Cmd5Union::case3);
+    auto& purchase =
+        putCase(startRequest(request, 164, &GameMessageBody::case5, 1015), &Cmd5Union::case3);
     auto item = std::make_unique<Cmd5Op3Item>();
     item->itemId = itemId;
     item->kind = static_cast<uint8_t>(macros_.Word(1011));
@@ -235,26 +219,21 @@ std::unique_ptr<GameMessage> GameSession::BuyItem(uint32_t itemId, uint32_t coun
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ClickRoomHeart(uint32_t room)
-{
+std::unique_ptr<GameMessage> GameSession::ClickRoomHeart(uint32_t room) {
     return roomRequest(*this, 954, &Cmd39Union::case14, room + 1);
 }
 
-std::unique_ptr<GameMessage> GameSession::RefreshRoomGuests()
-{
+std::unique_ptr<GameMessage> GameSession::RefreshRoomGuests() {
     return roomRequest(*this, 993, &Cmd39Union::case8, static_cast<uint32_t>(macros_.Word(923)));
 }
 
-std::unique_ptr<GameMessage> GameSession::BuyRoomGuests()
-{
+std::unique_ptr<GameMessage> GameSession::BuyRoomGuests() {
     return roomRequest(*this, 993, &Cmd39Union::case8, static_cast<uint32_t>(macros_.Word(922)));
 }
 
-std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomStatePart4Item& guest, uint32_t room,
-                                                            uint8_t fromGuestList)
-{
-    if (guest.values.size() < 2)
-        return nullptr;
+std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomStatePart4Item& guest,
+                                                            uint32_t room, uint8_t fromGuestList) {
+    if (guest.values.size() < 2) return nullptr;
     const bool bothSet = guest.values[0] != 0 && guest.values[1] != 0;
     GameMessage request;
     auto& op = startRequest(request, 163, &GameMessageBody::case39, bothSet ? 995 : 997);
@@ -266,106 +245,96 @@ std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomSta
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::GetPrivateRoom(uint32_t room)
-{
+std::unique_ptr<GameMessage> GameSession::GetPrivateRoom(uint32_t room) {
     GameMessage request;
     putCase(startRequest(request, 163, &GameMessageBody::case39, 1003), &Cmd39Union::case22).room =
         static_cast<uint8_t>(room + 1);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::StartDiceGame(uint32_t room)
-{
+std::unique_ptr<GameMessage> GameSession::StartDiceGame(uint32_t room) {
     GameMessage request;
     putCase(startRequest(request, 163, &GameMessageBody::case39, 952), &Cmd39Union::case18).f1 =
         static_cast<uint8_t>(room + 1);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<uint8_t> diceFlags)
-{
+std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<uint8_t> diceFlags) {
     GameMessage request;
-    auto& dice = putCase(startRequest(request, 163, &GameMessageBody::case39, 960), &Cmd39Union::case20);
+    auto& dice =
+        putCase(startRequest(request, 163, &GameMessageBody::case39, 960), &Cmd39Union::case20);
     dice.room = static_cast<uint8_t>(room + 1);
     dice.mode = static_cast<uint8_t>(macros_.Word(271));
     dice.flagCount = kDiceCount;
     // Any other number of flags leaves the list short of its count, and the
     // request then cannot be packed.
-    if (diceFlags.size() == kDiceCount)
-        dice.flags = std::move(diceFlags);
+    if (diceFlags.size() == kDiceCount) dice.flags = std::move(diceFlags);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::GetWineStore()
-{
+std::unique_ptr<GameMessage> GameSession::GetWineStore() {
     GameMessage request;
-    auto& store = putCase(startRequest(request, 175, &GameMessageBody::case14, 1300), &Cmd14Union::case24);
+    auto& store =
+        putCase(startRequest(request, 175, &GameMessageBody::case14, 1300), &Cmd14Union::case24);
     store.firstText = kWineStoreText;
     store.secondText = kWineStoreText;
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::UpgradeStock(uint32_t wineId)
-{
+std::unique_ptr<GameMessage> GameSession::UpgradeStock(uint32_t wineId) {
     GameMessage request;
-    auto& upgrade = putCase(startRequest(request, 175, &GameMessageBody::case14, 1282), &Cmd14Union::case0);
+    auto& upgrade =
+        putCase(startRequest(request, 175, &GameMessageBody::case14, 1282), &Cmd14Union::case0);
     upgrade.wineId = static_cast<uint8_t>(wineId);
     upgrade.mode = static_cast<uint8_t>(macros_.Word(1274));
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::UpgradeGlass()
-{
+std::unique_ptr<GameMessage> GameSession::UpgradeGlass() {
     return wineRequest(*this, 1303, &Cmd14Union::case3, 0);
 }
 
-std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds)
-{
+std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds) {
     GameMessage request;
-    auto& mix = putCase(startRequest(request, 175, &GameMessageBody::case14, 1298), &Cmd14Union::case6);
+    auto& mix =
+        putCase(startRequest(request, 175, &GameMessageBody::case14, 1298), &Cmd14Union::case6);
     mix.wineCount = static_cast<uint8_t>(wineIds.size());
-    for (uint32_t id : wineIds)
-        mix.wineIds.push_back(static_cast<uint8_t>(id));
+    for (uint32_t id : wineIds) mix.wineIds.push_back(static_cast<uint8_t>(id));
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::UnlockWine(uint32_t wineId)
-{
+std::unique_ptr<GameMessage> GameSession::UnlockWine(uint32_t wineId) {
     return wineRequest(*this, 1306, &Cmd14Union::case12, wineId);
 }
 
-std::unique_ptr<GameMessage> GameSession::UpgradeWine(uint32_t wineId)
-{
+std::unique_ptr<GameMessage> GameSession::UpgradeWine(uint32_t wineId) {
     return wineRequest(*this, 1309, &Cmd14Union::case26, wineId);
 }
 
-std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t starSize)
-{
+std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t starSize) {
     GameMessage request;
-    auto& click = putCase(startRequest(request, 149, &GameMessageBody::case13, 183), &Cmd13Union::case1);
+    auto& click =
+        putCase(startRequest(request, 149, &GameMessageBody::case13, 183), &Cmd13Union::case1);
     click.clicks = 1;
     click.guestType = static_cast<uint16_t>(guestType);
     click.starSize = static_cast<uint16_t>(starSize);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::CollectVampireHeart(uint32_t heartId)
-{
+std::unique_ptr<GameMessage> GameSession::CollectVampireHeart(uint32_t heartId) {
     GameMessage request;
-    putCase(startRequest(request, 149, &GameMessageBody::case13, 1195), &Cmd13Union::case3).heartValue =
-        static_cast<uint8_t>(heartId);
+    putCase(startRequest(request, 149, &GameMessageBody::case13, 1195), &Cmd13Union::case3)
+        .heartValue = static_cast<uint8_t>(heartId);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::UpdateData()
-{
+std::unique_ptr<GameMessage> GameSession::UpdateData() {
     GameMessage request;
     startRequest(request, 157, &GameMessageBody::case8, 715);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, uint32_t vampireId)
-{
+std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, uint32_t vampireId) {
     GameMessage request;
     auto& confiscation =
         putCase(startRequest(request, 166, &GameMessageBody::case25, 1051), &Cmd25Union::case7);
@@ -374,32 +343,31 @@ std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, ui
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::OperateGardenSlot(uint32_t operation, uint32_t itemId, uint32_t slot,
-                                                            uint32_t value)
-{
+std::unique_ptr<GameMessage> GameSession::OperateGardenSlot(uint32_t operation, uint32_t itemId,
+                                                            uint32_t slot, uint32_t value) {
     return gardenRequest(*this, 375, &Cmd48Union::case3, operation, itemId, slot, value);
 }
 
-std::unique_ptr<GameMessage> GameSession::PlantOrnamental(uint32_t operation, uint32_t itemId, uint32_t slot,
-                                                          uint32_t value)
-{
+std::unique_ptr<GameMessage> GameSession::PlantOrnamental(uint32_t operation, uint32_t itemId,
+                                                          uint32_t slot, uint32_t value) {
     return gardenRequest(*this, 377, &Cmd48Union::case6, operation, itemId, slot, value);
 }
 
-std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_t friendQq, uint32_t slot)
-{
+std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_t friendQq,
+                                                          uint32_t slot) {
     GameMessage request;
-    auto& water = putCase(startRequest(request, 145, &GameMessageBody::case48, 373), &Cmd48Union::case10);
+    auto& water =
+        putCase(startRequest(request, 145, &GameMessageBody::case48, 373), &Cmd48Union::case10);
     water.friendQq = friendQq;
     water.kind = static_cast<uint8_t>(kind);
     water.slot = static_cast<uint16_t>(slot);
     return CallGame(&request);
 }
 
-std::unique_ptr<GameMessage> GameSession::ClaimVipGift(uint32_t membershipKind, uint32_t value)
-{
+std::unique_ptr<GameMessage> GameSession::ClaimVipGift(uint32_t membershipKind, uint32_t value) {
     GameMessage request;
-    auto& claim = putCase(startRequest(request, 173, &GameMessageBody::case34, 1213), &Cmd34Union::case2);
+    auto& claim =
+        putCase(startRequest(request, 173, &GameMessageBody::case34, 1213), &Cmd34Union::case2);
     claim.membershipKind = static_cast<uint8_t>(membershipKind);
     claim.value = value;
     return CallGame(&request);

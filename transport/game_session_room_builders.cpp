@@ -1,36 +1,33 @@
 // Party-room messages: built and packed here, sent and received by the party
 // client over its own socket.
-#include "transport/game_session.h"
-
 #include "records/room/room_cmd1.h"
 #include "records/room/room_cmd10.h"
 #include "records/room/room_cmd11.h"
 #include "records/room/room_cmd2.h"
 #include "records/room/room_cmd3.h"
 #include "records/room/room_login_cmd1.h"
+#include "transport/game_session.h"
 
 namespace {
 
 // Sets the head's command id and puts the command record into its body slot.
 template <class Command>
-Command& startRoomMessage(RoomMessage& message, int commandWord, std::unique_ptr<Command> RoomMessageBody::*slot)
-{
+Command& startRoomMessage(RoomMessage& message, int commandWord,
+                          std::unique_ptr<Command> RoomMessageBody::*slot) {
     message.head->commandId = static_cast<int16_t>(CMacros::GetInstance().Word(commandWord));
     return *(message.body.get()->*slot = std::make_unique<Command>());
 }
 
 // The case record of a command with sub-operations, in the slot of its selector.
 template <class Command, class Union, class Case>
-Case& putRoomCase(Command& command, int subOpWord, std::unique_ptr<Case> Union::*slot)
-{
+Case& putRoomCase(Command& command, int subOpWord, std::unique_ptr<Case> Union::*slot) {
     command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Word(subOpWord));
     return *((*command.op).*slot = std::make_unique<Case>());
 }
 
-} // namespace
+}  // namespace
 
-std::string GameSession::BuildRoomLogin(uint32_t value)
-{
+std::string GameSession::BuildRoomLogin(uint32_t value) {
     RoomLoginMessage message;
     message.head->commandId = static_cast<uint8_t>(macros_.Word(929));
     auto& command = message.body->case1 = std::make_unique<RoomLoginCmd1>();
@@ -41,25 +38,23 @@ std::string GameSession::BuildRoomLogin(uint32_t value)
     return roomLoginCodec_.Pack(message);
 }
 
-std::unique_ptr<RoomLoginMessage> GameSession::ParseRoomLoginReply(const std::string& frame) const
-{
+std::unique_ptr<RoomLoginMessage> GameSession::ParseRoomLoginReply(const std::string& frame) const {
     PackageBuffer buffer;
     buffer.Load(frame);
     return roomLoginCodec_.Unpack(buffer);
 }
 
-std::string GameSession::BuildRoomCmd1()
-{
+std::string GameSession::BuildRoomCmd1() {
     RoomMessage message;
     startRoomMessage(message, 1102, &RoomMessageBody::case1);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildJoinParty(const std::string& playerText, const std::string& avatarAddress,
-                                        uint32_t partyNumber)
-{
+std::string GameSession::BuildJoinParty(const std::string& playerText,
+                                        const std::string& avatarAddress, uint32_t partyNumber) {
     RoomMessage message;
-    auto& join = putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 935, &RoomCmd2Union::case3);
+    auto& join = putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 935,
+                             &RoomCmd2Union::case3);
     join.partyNumber = partyNumber;
     join.playerText = playerText;
     join.avatarAddress = avatarAddress;
@@ -68,65 +63,62 @@ std::string GameSession::BuildJoinParty(const std::string& playerText, const std
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildRoomCmd2Op5()
-{
+std::string GameSession::BuildRoomCmd2Op5() {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 940, &RoomCmd2Union::case5);
+    putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 940,
+                &RoomCmd2Union::case5);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValue)
-{
+std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValue) {
     RoomMessage message;
-    auto& drink = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 785, &RoomCmd3Union::case17);
+    auto& drink = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 785,
+                              &RoomCmd3Union::case17);
     drink.firstValue = static_cast<uint8_t>(firstValue);
     drink.secondValue = static_cast<uint8_t>(secondValue);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer)
-{
+std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& dance = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 792, &RoomCmd3Union::case11);
+    auto& dance = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 792,
+                              &RoomCmd3Union::case11);
     dance.qqNumber->SetValue(qqNumber);
     dance.answer = static_cast<uint8_t>(answer);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildLikeParty()
-{
+std::string GameSession::BuildLikeParty() {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 810, &RoomCmd3Union::case20);
+    putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 810,
+                &RoomCmd3Union::case20);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildRoomHeartbeat()
-{
+std::string GameSession::BuildRoomHeartbeat() {
     RoomMessage message;
     startRoomMessage(message, 1101, &RoomMessageBody::case10);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildAddFriend(uint32_t qqNumber)
-{
+std::string GameSession::BuildAddFriend(uint32_t qqNumber) {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 812, &RoomCmd11Union::case1)
+    putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 812,
+                &RoomCmd11Union::case1)
         .qqNumber->SetValue(qqNumber);
     return roomCodec_.Pack(message);
 }
 
-std::string GameSession::BuildAcceptFriend(uint32_t qqNumber, uint32_t answer)
-{
+std::string GameSession::BuildAcceptFriend(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& accept =
-        putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 813, &RoomCmd11Union::case4);
+    auto& accept = putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 813,
+                               &RoomCmd11Union::case4);
     accept.qqNumber->SetValue(qqNumber);
     accept.answer = static_cast<uint8_t>(answer);
     return roomCodec_.Pack(message);
 }
 
-std::unique_ptr<RoomMessage> GameSession::ParseRoomMessage(const std::string& frame) const
-{
+std::unique_ptr<RoomMessage> GameSession::ParseRoomMessage(const std::string& frame) const {
     PackageBuffer buffer;
     buffer.Load(frame);
     return roomCodec_.Unpack(buffer);

@@ -14,49 +14,42 @@
 
 namespace {
 
-const char* const kUserAgent = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:15.0) Gecko/15.0 Firefox/15.0a1";
+const char* const kUserAgent =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:15.0) Gecko/15.0 Firefox/15.0a1";
 constexpr std::size_t kReadStep = 8192;
 
 // Reads the whole stream in fixed steps; false when it grows past the limit.
-bool readBounded(std::istream& in, std::string& out)
-{
+bool readBounded(std::istream& in, std::string& out) {
     char buffer[kReadStep];
     while (in) {
         in.read(buffer, sizeof buffer);
         const auto got = static_cast<std::size_t>(in.gcount());
-        if (out.size() + got > HttpClient::kMaxBodyBytes)
-            return false;
+        if (out.size() + got > HttpClient::kMaxBodyBytes) return false;
         out.append(buffer, got);
     }
     return in.eof() && !in.bad();
 }
 
-bool isGzip(const std::string& body)
-{
+bool isGzip(const std::string& body) {
     return body.size() > 3 && static_cast<unsigned char>(body[0]) == 0x1F &&
-           static_cast<unsigned char>(body[1]) == 0x8B && static_cast<unsigned char>(body[2]) == 0x08;
+           static_cast<unsigned char>(body[1]) == 0x8B &&
+           static_cast<unsigned char>(body[2]) == 0x08;
 }
 
-} // namespace
+}  // namespace
 
-bool cookieDomainMatches(const std::string& host, const std::string& domain)
-{
-    if (domain.empty())
-        return true;
+bool cookieDomainMatches(const std::string& host, const std::string& domain) {
+    if (domain.empty()) return true;
     const std::string wanted = Poco::toLower(domain[0] == '.' ? domain.substr(1) : domain);
     const std::string name = Poco::toLower(host);
-    if (name == wanted)
-        return true;
+    if (name == wanted) return true;
     return name.size() > wanted.size() && name.ends_with(wanted) &&
            name[name.size() - wanted.size() - 1] == '.';
 }
 
-bool cookiePathMatches(const std::string& requestPath, const std::string& cookiePath)
-{
-    if (cookiePath.empty() || requestPath == cookiePath)
-        return true;
-    if (!requestPath.starts_with(cookiePath))
-        return false;
+bool cookiePathMatches(const std::string& requestPath, const std::string& cookiePath) {
+    if (cookiePath.empty() || requestPath == cookiePath) return true;
+    if (!requestPath.starts_with(cookiePath)) return false;
     return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
 }
 
@@ -66,13 +59,12 @@ HttpClient::HttpClient(ConnectionTimeouts timeouts) : timeouts_(timeouts) {}
 
 HttpClient::~HttpClient() = default;
 
-std::string HttpClient::Get(std::string address)
-{
+std::string HttpClient::Get(std::string address) {
     return Request(GET, std::move(address), {}, {});
 }
 
-std::string HttpClient::Request(int method, std::string address, HeaderList headers, std::string body)
-{
+std::string HttpClient::Request(int method, std::string address, HeaderList headers,
+                                std::string body) {
     lastError_.clear();
     try {
         return exchange(method, address, headers, body);
@@ -87,22 +79,19 @@ std::string HttpClient::Request(int method, std::string address, HeaderList head
 }
 
 std::string HttpClient::exchange(int method, const std::string& address, const HeaderList& headers,
-                                 const std::string& body)
-{
+                                 const std::string& body) {
     const Poco::URI uri(address);
     std::string target = uri.getPathAndQuery();
-    if (target.empty())
-        target = "/";
+    if (target.empty()) target = "/";
     const std::string requestPath = uri.getPath().empty() ? "/" : uri.getPath();
 
     // A session per request: no connection outlives it, whatever keep-alive says.
     Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
     applyTimeouts(session, timeouts_);
-    Poco::Net::HTTPRequest request(method == POST ? Poco::Net::HTTPRequest::HTTP_POST
-                                                  : Poco::Net::HTTPRequest::HTTP_GET,
-                                   target, Poco::Net::HTTPMessage::HTTP_1_1);
-    for (const auto& [name, value] : headers)
-        request.add(name, value);
+    Poco::Net::HTTPRequest request(
+        method == POST ? Poco::Net::HTTPRequest::HTTP_POST : Poco::Net::HTTPRequest::HTTP_GET,
+        target, Poco::Net::HTTPMessage::HTTP_1_1);
+    for (const auto& [name, value] : headers) request.add(name, value);
     session.setKeepAlive(true);
     request.setKeepAlive(true);
     request.set("User-Agent", kUserAgent);
@@ -118,8 +107,7 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     request.setCookies(cookies);
 
     std::ostream& out = session.sendRequest(request);
-    if (method == POST)
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+    if (method == POST) out.write(body.data(), static_cast<std::streamsize>(body.size()));
 
     Poco::Net::HTTPResponse response;
     std::istream& in = session.receiveResponse(response);
@@ -136,8 +124,7 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
         lastError_ = "reply body too large or cut off";
         return {};
     }
-    if (!isGzip(raw))
-        return raw;
+    if (!isGzip(raw)) return raw;
 
     std::istringstream compressed(raw);
     Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
@@ -149,11 +136,9 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     return inflated;
 }
 
-std::string HttpClient::GetCookie(std::string name) const
-{
+std::string HttpClient::GetCookie(std::string name) const {
     for (const auto& cookie : cookieJar_) {
-        if (cookie.getName() == name)
-            return cookie.getValue();
+        if (cookie.getName() == name) return cookie.getValue();
     }
     return {};
 }

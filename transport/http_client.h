@@ -1,7 +1,5 @@
 #pragma once
 
-#include "transport/connection_timeouts.h"
-
 #include <Poco/Net/HTTPCookie.h>
 
 #include <cstddef>
@@ -9,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "transport/connection_timeouts.h"
+
 // The program's one HTTP client: browser-like requests, a cookie jar of its
 // own that is sent back with every later request, gzip bodies inflated.
 class HttpClient {
-public:
+  public:
     enum Method { GET = 0, POST = 1 };
     using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -33,7 +33,7 @@ public:
     const std::string& lastError() const { return lastError_; }
     const std::vector<Poco::Net::HTTPCookie>& cookies() const { return cookieJar_; }
 
-private:
+  private:
     std::string exchange(int method, const std::string& address, const HeaderList& headers,
                          const std::string& body);
 

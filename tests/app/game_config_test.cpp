@@ -1,27 +1,25 @@
 #include "app/game_config.h"
-#include "platform/code_page.h"
-#include "tests/support/temp_dir.h"
 
 #include <Poco/Util/XMLConfiguration.h>
-
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/code_page.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file)
-{
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -29,20 +27,18 @@ std::string readFile(const fs::path& file)
 }
 
 class GameConfigTest : public ::testing::Test {
-protected:
+  protected:
     fs::path file() const { return dir / "config.xml"; }
     CGameConfig fresh() const { return CGameConfig(file(), dir / "user"); }
     void write(const std::string& text) const { std::ofstream(file()) << text; }
-    Poco::AutoPtr<Poco::Util::XMLConfiguration> savedDocument() const
-    {
+    Poco::AutoPtr<Poco::Util::XMLConfiguration> savedDocument() const {
         return new Poco::Util::XMLConfiguration(file().string());
     }
 
     TempDir dir;
 };
 
-TEST_F(GameConfigTest, WithoutAFileTheFirstSaveWritesEveryAttributeInOrder)
-{
+TEST_F(GameConfigTest, WithoutAFileTheFirstSaveWritesEveryAttributeInOrder) {
     CGameConfig config = fresh();
     config.Load();
     EXPECT_TRUE(config.GetUsers().empty());
@@ -64,7 +60,8 @@ TEST_F(GameConfigTest, WithoutAFileTheFirstSaveWritesEveryAttributeInOrder)
     EXPECT_NE(text.find("<default id=\"12345\""), std::string::npos);
     const auto saved = savedDocument();
     for (const auto& attribute : userAttributes())
-        EXPECT_TRUE(saved->has(std::string("users.user[0][@") + attribute.name + "]")) << attribute.name;
+        EXPECT_TRUE(saved->has(std::string("users.user[0][@") + attribute.name + "]"))
+            << attribute.name;
 
     CGameConfig reloaded = fresh();
     reloaded.Load();
@@ -73,11 +70,11 @@ TEST_F(GameConfigTest, WithoutAFileTheFirstSaveWritesEveryAttributeInOrder)
     EXPECT_EQ(reloaded.GetUser("12345")->minMixing, 60);
 }
 
-TEST_F(GameConfigTest, MissingOrUnusableAttributesTakeTheirDefaultsAndOddValuesSurvive)
-{
-    write("<config><users>"
-          "<user id=\"1\" maxUpStock=\"20\" minHp=\"many\" autoVisitFriend=\"1\"/>"
-          "</users></config>");
+TEST_F(GameConfigTest, MissingOrUnusableAttributesTakeTheirDefaultsAndOddValuesSurvive) {
+    write(
+        "<config><users>"
+        "<user id=\"1\" maxUpStock=\"20\" minHp=\"many\" autoVisitFriend=\"1\"/>"
+        "</users></config>");
     CGameConfig config = fresh();
     config.Load();
     const UserConfig* user = config.GetUser("1");
@@ -89,12 +86,12 @@ TEST_F(GameConfigTest, MissingOrUnusableAttributesTakeTheirDefaultsAndOddValuesS
     EXPECT_NE(readFile(file()).find("maxUpStock=\"20\""), std::string::npos);
 }
 
-TEST_F(GameConfigTest, AccountsAreSavedInByteOrderAndASurplusElementStays)
-{
-    write("<config><users>"
-          "<user id=\"99\" minHp=\"1\"/>"
-          "<user id=\"99\" minHp=\"2\" extra=\"kept\"/>"
-          "</users></config>");
+TEST_F(GameConfigTest, AccountsAreSavedInByteOrderAndASurplusElementStays) {
+    write(
+        "<config><users>"
+        "<user id=\"99\" minHp=\"1\"/>"
+        "<user id=\"99\" minHp=\"2\" extra=\"kept\"/>"
+        "</users></config>");
     CGameConfig config = fresh();
     config.Load();
     ASSERT_EQ(config.GetUsers().size(), 1u);
@@ -116,11 +113,10 @@ TEST_F(GameConfigTest, AccountsAreSavedInByteOrderAndASurplusElementStays)
     EXPECT_EQ(saved->getString("users.user[1][@extra]"), "kept");
 }
 
-TEST_F(GameConfigTest, PasswordDigestsAreStoredProtectedAndPlainDigestsStillRead)
-{
+TEST_F(GameConfigTest, PasswordDigestsAreStoredProtectedAndPlainDigestsStillRead) {
     const std::string digest = "0123456789abcdef0123456789abcdef";
-    write("<config><default id=\"5\" pwd=\"" + digest + "\"/><users><user id=\"5\" pwd=\"" + digest +
-          "\"/></users></config>");
+    write("<config><default id=\"5\" pwd=\"" + digest + "\"/><users><user id=\"5\" pwd=\"" +
+          digest + "\"/></users></config>");
     CGameConfig config = fresh();
     config.Load();
     EXPECT_EQ(config.GetDefault()->pwd, digest);
@@ -141,8 +137,7 @@ TEST_F(GameConfigTest, PasswordDigestsAreStoredProtectedAndPlainDigestsStillRead
     EXPECT_EQ(stranger.GetUser("5")->pwd, "");
 }
 
-TEST_F(GameConfigTest, ChineseTextSurvivesASaveAndALoad)
-{
+TEST_F(GameConfigTest, ChineseTextSurvivesASaveAndALoad) {
     const std::string whitelist = utf8ToCp936("中文,10001");
     {
         CGameConfig config = fresh();
@@ -156,8 +151,7 @@ TEST_F(GameConfigTest, ChineseTextSurvivesASaveAndALoad)
     EXPECT_EQ(reloaded.GetUser("1")->valReportVmp, whitelist);
 }
 
-TEST_F(GameConfigTest, AnUnreadableFileIsKeptAsideNotOverwritten)
-{
+TEST_F(GameConfigTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     const std::string broken = "<config><users><user id=\"1\"";
     write(broken);
     CGameConfig config = fresh();
@@ -178,8 +172,7 @@ TEST_F(GameConfigTest, AnUnreadableFileIsKeptAsideNotOverwritten)
     EXPECT_EQ(readFile(aside[0]), broken);
 }
 
-TEST_F(GameConfigTest, ASaveKilledHalfwayLeavesTheOldFile)
-{
+TEST_F(GameConfigTest, ASaveKilledHalfwayLeavesTheOldFile) {
     {
         CGameConfig config = fresh();
         config.Load();
@@ -199,8 +192,7 @@ TEST_F(GameConfigTest, ASaveKilledHalfwayLeavesTheOldFile)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         CGameConfig config = fresh();
         config.Load();
-        for (const char* qq : {"2", "3", "4", "5", "6"})
-            config.GetUser(qq);
+        for (const char* qq : {"2", "3", "4", "5", "6"}) config.GetUser(qq);
         config.Save();
         ::_exit(0);
     }
@@ -216,12 +208,10 @@ TEST_F(GameConfigTest, ASaveKilledHalfwayLeavesTheOldFile)
     EXPECT_TRUE(survivor.LastProblem().empty());
 }
 
-TEST_F(GameConfigTest, SavesFromSeveralThreadsNeverInterleave)
-{
+TEST_F(GameConfigTest, SavesFromSeveralThreadsNeverInterleave) {
     CGameConfig config = fresh();
     config.Load();
-    for (const char* qq : {"1", "2", "3", "4"})
-        config.GetUser(qq);
+    for (const char* qq : {"1", "2", "3", "4"}) config.GetUser(qq);
     std::vector<std::thread> workers;
     for (const char* qq : {"1", "2", "3", "4"}) {
         workers.emplace_back([&config, qq] {
@@ -234,8 +224,7 @@ TEST_F(GameConfigTest, SavesFromSeveralThreadsNeverInterleave)
             }
         });
     }
-    for (auto& worker : workers)
-        worker.join();
+    for (auto& worker : workers) worker.join();
     CGameConfig reloaded = fresh();
     reloaded.Load();
     EXPECT_TRUE(reloaded.LastProblem().empty());
@@ -243,4 +232,4 @@ TEST_F(GameConfigTest, SavesFromSeveralThreadsNeverInterleave)
     EXPECT_TRUE(fs::exists(dir / "config.xml.bak"));
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,13 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <clocale>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
@@ -8,30 +18,17 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <clocale>
-#include <fstream>
-#include <future>
-#include <stdexcept>
-#include <thread>
-
-#include <sys/stat.h>
-
 namespace {
 
 using namespace std::chrono_literals;
 
-unsigned modeOf(const std::filesystem::path& path)
-{
+unsigned modeOf(const std::filesystem::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 0777;
 }
 
-TEST(Clock, SystemSleepEndsAsSoonAsAStopIsRequested)
-{
+TEST(Clock, SystemSleepEndsAsSoonAsAStopIsRequested) {
     StopSignal stop;
     const auto started = std::chrono::steady_clock::now();
     std::thread stopper([&] {
@@ -44,8 +41,7 @@ TEST(Clock, SystemSleepEndsAsSoonAsAStopIsRequested)
     EXPECT_FALSE(systemClock().sleepFor(10, stop));
 }
 
-TEST(Clock, FakeClockAdvancesInsteadOfWaitingAndLocalTimeRoundTrips)
-{
+TEST(Clock, FakeClockAdvancesInsteadOfWaitingAndLocalTimeRoundTrips) {
     FakeClock clock;
     StopSignal stop;
     const auto before = clock.monotonicMs();
@@ -59,8 +55,7 @@ TEST(Clock, FakeClockAdvancesInsteadOfWaitingAndLocalTimeRoundTrips)
               std::tie(noon.year, noon.month, noon.day, noon.hour, noon.minute, noon.second));
 }
 
-TEST(StoppableThread, StopsCooperativelyAndJoins)
-{
+TEST(StoppableThread, StopsCooperativelyAndJoins) {
     StoppableThread thread;
     std::promise<void> started;
     ASSERT_TRUE(thread.start(
@@ -78,8 +73,7 @@ TEST(StoppableThread, StopsCooperativelyAndJoins)
     EXPECT_EQ(thread.exitCode(), 7);
 }
 
-TEST(StoppableThread, AnExceptionStaysInsideTheThread)
-{
+TEST(StoppableThread, AnExceptionStaysInsideTheThread) {
     StoppableThread thread;
     thread.start([](const StopSignal&) -> int { throw std::runtime_error("broken body"); });
     thread.join();
@@ -93,9 +87,8 @@ TEST(StoppableThread, AnExceptionStaysInsideTheThread)
     EXPECT_EQ(thread.failure(), "");
 }
 
-TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld)
-{
-    const std::string chinese = "\xD6\xD0\xCE\xC4"; // "中文"
+TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld) {
+    const std::string chinese = "\xD6\xD0\xCE\xC4";  // "中文"
     EXPECT_EQ(utf8ToCp936("中文 ok"), chinese + " ok");
     EXPECT_EQ(cp936ToUtf8(chinese), "中文");
     EXPECT_EQ(cp936ToUtf16(chinese), u"中文");
@@ -106,25 +99,21 @@ TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld)
     EXPECT_EQ(cp936ToUtf8(std::string("\xFF\x20", 2)), "");
 }
 
-TEST(CodePage, ThreadsConvertAtOnceWithoutTouchingTheLocale)
-{
+TEST(CodePage, ThreadsConvertAtOnceWithoutTouchingTheLocale) {
     std::vector<std::future<bool>> results;
     for (int i = 0; i < 8; ++i) {
         results.push_back(std::async(std::launch::async, [] {
             for (int round = 0; round < 200; ++round) {
-                if (cp936ToUtf8(utf8ToCp936("中文")) != "中文")
-                    return false;
+                if (cp936ToUtf8(utf8ToCp936("中文")) != "中文") return false;
             }
             return true;
         }));
     }
-    for (auto& result : results)
-        EXPECT_TRUE(result.get());
+    for (auto& result : results) EXPECT_TRUE(result.get());
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
 }
 
-TEST(DataProtection, RoundTripsUnderAPrivateKeyAndRejectsAlteredText)
-{
+TEST(DataProtection, RoundTripsUnderAPrivateKeyAndRejectsAlteredText) {
     TempDir home;
     const DataProtection protection(home / "kuvo");
     const std::string digest = "0123456789abcdef0123456789abcdef";
@@ -142,8 +131,7 @@ TEST(DataProtection, RoundTripsUnderAPrivateKeyAndRejectsAlteredText)
     EXPECT_EQ(DataProtection(home / "other-user").unprotect(sealed), std::nullopt);
 }
 
-TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile)
-{
+TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile) {
     TempDir home;
     UserProfileStore store(home / "kuvo" / "profile");
     EXPECT_FALSE(store.keyExists("Software\\Kuvo"));
@@ -157,8 +145,7 @@ TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile)
     EXPECT_EQ(modeOf(home / "kuvo" / "profile"), 0600u);
 }
 
-TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise)
-{
+TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise) {
     TempDir folder;
     const auto defaults = InstallationSettings::load(folder / "missing.ini");
     EXPECT_EQ(defaults.roomLoginPort, 9000);
@@ -180,8 +167,7 @@ TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise)
     EXPECT_EQ(settings.updatePublicKey, "abcd");
 }
 
-TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey)
-{
+TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {
     const auto maker = generateSigningKeyPair();
     const auto stranger = generateSigningKeyPair();
     ASSERT_EQ(maker.publicKeyHex.size(), 64u);
@@ -194,4 +180,4 @@ TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey)
     EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive, signature.substr(1)));
 }
 
-} // namespace
+}  // namespace

@@ -1,17 +1,17 @@
 #include "app/text_utils.h"
+
+#include <gtest/gtest.h>
+
 #include "automation/friend_entry.h"
 #include "platform/code_page.h"
 #include "tests/support/fake_clock.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 
-TEST(FormatDuration, UnitsAppearOnlyWhenPositive)
-{
+TEST(FormatDuration, UnitsAppearOnlyWhenPositive) {
     struct Case {
         std::int32_t seconds;
-        const char* text; // UTF-8
+        const char* text;  // UTF-8
     };
     for (const Case& c : std::initializer_list<Case>{{0, " "},
                                                      {-1, " "},
@@ -24,8 +24,7 @@ TEST(FormatDuration, UnitsAppearOnlyWhenPositive)
         EXPECT_EQ(FormatDuration(c.seconds), utf8ToCp936(c.text)) << c.seconds;
 }
 
-TEST(TextConversions, FollowTheCodePageRules)
-{
+TEST(TextConversions, FollowTheCodePageRules) {
     EXPECT_EQ(WideToAnsi(u""), "");
     EXPECT_EQ(WideToAnsi(u"酒\U0001F37A"), utf8ToCp936("酒") + "?");
     EXPECT_EQ(AnsiToWide(utf8ToCp936("吸血鬼")), u"吸血鬼");
@@ -33,21 +32,20 @@ TEST(TextConversions, FollowTheCodePageRules)
     EXPECT_EQ(Utf8ToAnsi("玛格丽特"), utf8ToCp936("玛格丽特"));
 }
 
-TEST(SecondsUntilTomorrow, AimsAtFivePastMidnightOfTheNextDay)
-{
+TEST(SecondsUntilTomorrow, AimsAtFivePastMidnightOfTheNextDay) {
     FakeClock clock;
     struct Case {
         int hour, minute, second;
         std::int32_t expected;
     };
-    for (const Case& c : std::initializer_list<Case>{{0, 4, 0, 86'460}, {23, 59, 59, 301}, {0, 0, 0, 86'700}}) {
+    for (const Case& c :
+         std::initializer_list<Case>{{0, 4, 0, 86'460}, {23, 59, 59, 301}, {0, 0, 0, 86'700}}) {
         clock.setWallSeconds(fromLocalTime({2026, 6, 15, c.hour, c.minute, c.second}));
         EXPECT_EQ(SecondsUntilTomorrow(clock), c.expected) << c.hour << ":" << c.minute;
     }
 }
 
-TEST(RandomInt, SameSecondSameDrawAndAlwaysBelowTheBound)
-{
+TEST(RandomInt, SameSecondSameDrawAndAlwaysBelowTheBound) {
     FakeClock clock;
     EXPECT_EQ(RandomInt(1000, clock), RandomInt(1000, clock));
     for (std::uint32_t bound : {5u, 30u, 1000u, 3000u, 5000u}) {
@@ -59,8 +57,7 @@ TEST(RandomInt, SameSecondSameDrawAndAlwaysBelowTheBound)
     EXPECT_EQ(RandomInt(0, clock), 0u);
 }
 
-TEST(CompareFriendEntries, HigherLevelsFirstAsUnsignedNumbers)
-{
+TEST(CompareFriendEntries, HigherLevelsFirstAsUnsignedNumbers) {
     FriendEntry low, high, equal;
     low.level = 1;
     high.level = 0x80000000u;
@@ -71,12 +68,11 @@ TEST(CompareFriendEntries, HigherLevelsFirstAsUnsignedNumbers)
     EXPECT_FALSE(CompareFriendEntries(equal, low));
 }
 
-TEST(StartPage, CannotBeReadOrWrittenHere)
-{
+TEST(StartPage, CannotBeReadOrWrittenHere) {
     std::u16string page = u"unchanged";
     EXPECT_FALSE(GetIEStartPage(page));
     EXPECT_EQ(page, u"unchanged");
     EXPECT_FALSE(SetIEStartPage(u"http://127.0.0.1/"));
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "app/update_download.h"
 #include "app/version_info.h"
 #include "platform/signature.h"
@@ -8,18 +13,12 @@
 #include "tests/support/platform_doubles.h"
 #include "tests/support/temp_dir.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& file)
-{
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -27,20 +26,17 @@ std::string readFile(const fs::path& file)
 }
 
 class UpdateTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         server.start();
         std::ofstream(work / "kuvo") << "old program";
     }
 
-    UpdateDownloadJob job(std::uint64_t size = 0) const
-    {
+    UpdateDownloadJob job(std::uint64_t size = 0) const {
         return {host.archiveUrl(), size, keys.publicKeyHex, work.path(), {500ms, 500ms, 500ms}};
     }
 
-    std::vector<std::string> filesOf(const fs::path& folder) const
-    {
+    std::vector<std::string> filesOf(const fs::path& folder) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             names.push_back(fs::relative(entry.path(), folder).string());
@@ -57,15 +53,18 @@ protected:
     std::mutex recordLock;
 };
 
-TEST_F(UpdateTest, OnlyANewerVersionIsAnnounced)
-{
+TEST_F(UpdateTest, OnlyANewerVersionIsAnnounced) {
     int announced = 0;
     host.publish(40, "archive");
-    EXPECT_EQ(UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }), 0);
+    EXPECT_EQ(
+        UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }),
+        0);
     EXPECT_EQ(announced, 0);
 
     host.publish(41, "archive", 1);
-    EXPECT_EQ(UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }), 0);
+    EXPECT_EQ(
+        UpdateCheckThreadProc(record, recordLock, server.hostAndPort(), {}, [&] { ++announced; }),
+        0);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(record.version, 41);
     EXPECT_EQ(record.force, 1);
@@ -73,12 +72,11 @@ TEST_F(UpdateTest, OnlyANewerVersionIsAnnounced)
     EXPECT_EQ(record.updateSize, 7u);
 }
 
-TEST_F(UpdateTest, AnUnusableDescriptionFailsAndNoAnswerKeepsTheRecord)
-{
+TEST_F(UpdateTest, AnUnusableDescriptionFailsAndNoAnswerKeepsTheRecord) {
     host.publish(41, "archive");
     ASSERT_EQ(record.CheckUpdate(server.hostAndPort()), 0);
-    for (const char* description :
-         {"not json", "[41]", R"({"version": 42})", R"({"version": "new", "update_url": "", "force": 0,
+    for (const char* description : {"not json", "[41]", R"({"version": 42})",
+                                    R"({"version": "new", "update_url": "", "force": 0,
             "update_size": 1, "doExit": 0, "exitURL": "", "updateway": 0})"}) {
         host.setDescription(description);
         EXPECT_NE(record.CheckUpdate(server.hostAndPort()), 0) << description;
@@ -95,9 +93,9 @@ TEST_F(UpdateTest, AnUnusableDescriptionFailsAndNoAnswerKeepsTheRecord)
     EXPECT_EQ(record.version, 43);
 }
 
-TEST_F(UpdateTest, AGoodArchiveReplacesTheProgramThenTheProcessEnds)
-{
-    host.publish(41, sim::makeZipArchive({{"kuvo", "new program"}, {"data/tables.bin", std::string("\0\1", 2)}}));
+TEST_F(UpdateTest, AGoodArchiveReplacesTheProgramThenTheProcessEnds) {
+    host.publish(41, sim::makeZipArchive(
+                         {{"kuvo", "new program"}, {"data/tables.bin", std::string("\0\1", 2)}}));
     ScriptedMessageBox messages;
     RecordingProcessEnder ender;
     EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), 0);
@@ -111,11 +109,11 @@ TEST_F(UpdateTest, AGoodArchiveReplacesTheProgramThenTheProcessEnds)
     EXPECT_EQ(ender.exitCode, 0);
 }
 
-TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges)
-{
+TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges) {
     const std::string archive = sim::makeZipArchive({{"kuvo", "tampered"}});
     const auto stranger = generateSigningKeyPair();
-    for (const std::string& signature : {std::string(), std::string(64, 'x'), signMessage(stranger.privateKey, archive)}) {
+    for (const std::string& signature :
+         {std::string(), std::string(64, 'x'), signMessage(stranger.privateKey, archive)}) {
         host.publish(41, archive);
         host.setSignature(signature);
         EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::BadSignature);
@@ -135,8 +133,7 @@ TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges)
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }
 
-TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused)
-{
+TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused) {
     TempDir outside;
     fs::create_directory_symlink(outside.path(), work / "linked");
     host.publish(41, sim::makeZipArchive({{"../escaped.txt", "x"},
@@ -148,16 +145,16 @@ TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused)
     std::vector<std::string> refused;
     EXPECT_EQ(InstallUpdate(job(), stop, &refused), UpdateOutcome::Installed);
     std::sort(refused.begin(), refused.end());
-    EXPECT_EQ(refused, (std::vector<std::string>{"../escaped.txt", "/tmp/absolute.txt", "deep/../../escaped2.txt",
-                                                 "linked/through.txt", "shortcut"}));
+    EXPECT_EQ(refused, (std::vector<std::string>{"../escaped.txt", "/tmp/absolute.txt",
+                                                 "deep/../../escaped2.txt", "linked/through.txt",
+                                                 "shortcut"}));
     EXPECT_TRUE(fs::is_empty(outside.path()));
     EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.txt"));
     EXPECT_FALSE(fs::exists(work / "shortcut"));
     EXPECT_EQ(readFile(work / "kuvo"), "new program");
 }
 
-TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing)
-{
+TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing) {
     const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
     host.publish(41, archive);
     EXPECT_EQ(InstallUpdate(job(archive.size() - 1), stop), UpdateOutcome::TooLarge);
@@ -172,4 +169,4 @@ TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing)
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }
 
-} // namespace
+}  // namespace

@@ -1,31 +1,29 @@
 #include "app/web_login_session.h"
+
+#include <Poco/MD5Engine.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
 #include "platform/code_page.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "tests/support/fake_clock.h"
 #include "transport/http_client.h"
 
-#include <Poco/MD5Engine.h>
-
-#include <gtest/gtest.h>
-
-#include <regex>
-
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string md5Hex(const std::string& text)
-{
+std::string md5Hex(const std::string& text) {
     Poco::MD5Engine engine;
     engine.update(text);
     return Poco::DigestEngine::digestToHex(engine.digest());
 }
 
 class WebLoginSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         world.addAccount({"10001", "secret", false, false});
         world.addAccount({"10002", "picture", true, false});
         world.addAccount({"10003", "guarded", false, true});
@@ -43,13 +41,13 @@ protected:
     FakeClock clock;
 };
 
-TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode)
-{
+TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode) {
     WebLoginSession login = session();
     ASSERT_TRUE(login.SetUin("10001"));
     ASSERT_TRUE(login.Check());
     EXPECT_EQ(login.GetVerifyCode(), "!QAZ");
-    EXPECT_TRUE(std::regex_match(lastRequest().rawQuery, std::regex(R"(uin=10001&appid=15000101&r=0\.\d{1,5})")));
+    EXPECT_TRUE(std::regex_match(lastRequest().rawQuery,
+                                 std::regex(R"(uin=10001&appid=15000101&r=0\.\d{1,5})")));
 
     const std::string reply = login.Login("10001", "secret", "");
     EXPECT_NE(reply.find(utf8ToCp936("登录成功！")), std::string::npos) << reply;
@@ -57,7 +55,8 @@ TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode)
     EXPECT_EQ(login.GetPasswordDigest(), md5Hex("secret"));
     const auto sent = lastRequest();
     EXPECT_NE(sent.rawQuery.find("verifycode=%21QAZ&"), std::string::npos);
-    EXPECT_EQ(sent.queryValue("u1"), "http://" + server.hostAndPort() + "/qzone/v5/loginsucc.html?para=izone");
+    EXPECT_EQ(sent.queryValue("u1"),
+              "http://" + server.hostAndPort() + "/qzone/v5/loginsucc.html?para=izone");
     EXPECT_TRUE(sent.rawQuery.ends_with("&action=21-38-12026497&g=1&t=1&dummy="));
 
     // The account's game session keeps the login's cookies.
@@ -65,8 +64,7 @@ TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode)
     EXPECT_EQ(client->GetCookie("skey"), "@sk10001");
 }
 
-TEST_F(WebLoginSessionTest, CaptchaCodeIsUpperCasedInTheDigestOnlyAndTheCookiesTravel)
-{
+TEST_F(WebLoginSessionTest, CaptchaCodeIsUpperCasedInTheDigestOnlyAndTheCookiesTravel) {
     WebLoginSession login = session();
     login.SetUin("10002");
     EXPECT_FALSE(login.Check());
@@ -83,8 +81,7 @@ TEST_F(WebLoginSessionTest, CaptchaCodeIsUpperCasedInTheDigestOnlyAndTheCookiesT
     EXPECT_EQ(login.GetSkey(), "@sk10002");
 }
 
-TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAreHashed)
-{
+TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAreHashed) {
     WebLoginSession login = session();
     login.SetUin("10001");
     login.Check();
@@ -104,8 +101,7 @@ TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAre
     }
 }
 
-TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty)
-{
+TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty) {
     WebLoginSession wrong = session();
     wrong.SetUin("10001");
     wrong.Check();
@@ -127,8 +123,7 @@ TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty)
     EXPECT_EQ(unreachable.GetSkey(), "");
 }
 
-TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest)
-{
+TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
     for (const char* qq : {"", "1000a", "1,000", " 10001", "-5", "99999999999999999999"}) {
         WebLoginSession login = session();
         EXPECT_FALSE(login.SetUin(qq)) << qq;
@@ -143,12 +138,11 @@ TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest)
     EXPECT_TRUE(server.receivedRequests().empty());
 }
 
-TEST(LoginPasswordValue, UsesTheNumberNotItsSpelling)
-{
+TEST(LoginPasswordValue, UsesTheNumberNotItsSpelling) {
     const std::string bytes = "0123456789abcdef";
     EXPECT_EQ(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10001, "ABCD"));
     EXPECT_NE(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10002, "abcd"));
     EXPECT_TRUE(std::regex_match(LoginPasswordValue(bytes, 1, ""), std::regex("[0-9A-F]{32}")));
 }
 
-} // namespace
+}  // namespace

@@ -22,9 +22,9 @@ TEST(CMacros, WordsTheProtocolReads) {
         int word;
         int32_t value;
     };
-    for (const Case& c : {Case{1519, 202}, Case{1526, 1}, Case{1511, 2}, Case{1524, 1}, Case{274, 2},
-                          Case{134, 2}, Case{123, 1}, Case{162, 1}, Case{848, 1}, Case{5, 3},
-                          Case{1505, 1}, Case{1107, 2}}) {
+    for (const Case& c :
+         {Case{1519, 202}, Case{1526, 1}, Case{1511, 2}, Case{1524, 1}, Case{274, 2}, Case{134, 2},
+          Case{123, 1}, Case{162, 1}, Case{848, 1}, Case{5, 3}, Case{1505, 1}, Case{1107, 2}}) {
         EXPECT_EQ(words.Word(c.word), c.value) << "word " << c.word;
     }
     EXPECT_EQ(words.Word(0), 0);

@@ -12,7 +12,15 @@ namespace {
 // The user-info request: command 2, sub-operation 1.
 const char* kUserInfo = R"({"1":{"2":2,"3":2},"2":{"1":1,"2":{"1":1}}})";
 const std::string kUserInfoBody =
-    "0101" "0000000100" "0000000100" "0000000100" "0000000100" "00000000" "00" "00000000" "00";
+    "0101"
+    "0000000100"
+    "0000000100"
+    "0000000100"
+    "0000000100"
+    "00000000"
+    "00"
+    "00000000"
+    "00";
 
 std::string PackedFrame(PackageCodecB& codec, const char* messageJson = kUserInfo) {
     auto message = Make<GameMessage>(messageJson);
@@ -31,10 +39,18 @@ TEST(PackageCodec, MainRequestFrame) {
     PackageCodecB codec;
     codec.SetIdentity(10001, "abc");
     const std::string frame = PackedFrame(codec);
-    const std::string message = "0169" "02" "0002" + kUserInfoBody;
+    const std::string message =
+        "0169"
+        "02"
+        "0002" +
+        kUserInfoBody;
     ASSERT_EQ(frame.size(), 21 + 3 + message.size() / 2);
-    EXPECT_EQ(Hex(frame), "ca" + U32(frame.size()) + U32(message.size() / 2) + "010201" "00002711" +
-                              "00000004" "61626300" + message);
+    EXPECT_EQ(Hex(frame), "ca" + U32(frame.size()) + U32(message.size() / 2) +
+                              "010201"
+                              "00002711" +
+                              "00000004"
+                              "61626300" +
+                              message);
 }
 
 TEST(PackageCodec, RoomAndRoomLoginChannelsCarryTheirVersions) {
@@ -43,14 +59,28 @@ TEST(PackageCodec, RoomAndRoomLoginChannelsCarryTheirVersions) {
     auto heartbeat = Make<RoomMessage>(R"({"1":{"4":10},"2":{"1":0}})");
     const std::string roomFrame = room.Pack(*heartbeat);
     ASSERT_FALSE(roomFrame.empty());
-    EXPECT_EQ(Hex(roomFrame.substr(24)), "0030" "0000" "00000000" "000a" "02" "00");
+    EXPECT_EQ(Hex(roomFrame.substr(24)),
+              "0030"
+              "0000"
+              "00000000"
+              "000a"
+              "02"
+              "00");
 
     PackageCodecC login;
     login.SetIdentity(10001, "abc");
     auto request = Make<RoomLoginMessage>(R"({"1":{"2":1},"2":{"1":0,"2":{"1":1,"2":0,"3":0}}})");
     const std::string loginFrame = login.Pack(*request);
     ASSERT_FALSE(loginFrame.empty());
-    EXPECT_EQ(Hex(loginFrame.substr(24)), "13" "01" "0000" "00000000" "00" "01" "00000000" "00000000");
+    EXPECT_EQ(Hex(loginFrame.substr(24)),
+              "13"
+              "01"
+              "0000"
+              "00000000"
+              "00"
+              "01"
+              "00000000"
+              "00000000");
 
     // Both decode back through their own codec.
     PackageBuffer buf;
@@ -77,7 +107,11 @@ TEST(PackageCodec, PacksAreIndependent) {
     const std::string big = PackedFrame(codec);
     const std::string small = PackedFrame(codec, R"({"1":{"3":45},"2":{"1":7}})");
     EXPECT_EQ(small.size(), 21 + 3 + 5 + 1);
-    EXPECT_EQ(Hex(small.substr(24)), "0169" "02" "002d" "07");
+    EXPECT_EQ(Hex(small.substr(24)),
+              "0169"
+              "02"
+              "002d"
+              "07");
     EXPECT_EQ(PackedFrame(codec), big);
 }
 
@@ -107,7 +141,10 @@ TEST(MessageFrame, ReadingCases) {
     codec.SetIdentity(10001, "abc");
     const std::string frame = PackedFrame(codec);
     const std::string head = Hex(frame.substr(0, 9));
-    const std::string identity = "00002711" "00000004" "61626300";
+    const std::string identity =
+        "00002711"
+        "00000004"
+        "61626300";
     const std::string message = Hex(frame.substr(24));
     const uint32_t total = static_cast<uint32_t>(frame.size());
     const uint32_t messageLength = static_cast<uint32_t>(frame.size() - 24);
@@ -122,15 +159,27 @@ TEST(MessageFrame, ReadingCases) {
         {"as packed", Hex(frame), 0, total},
         {"lead byte 0 is read like any other", "00" + Hex(frame.substr(1)), 0, total},
         {"total length one above the bytes", "ca" + U32(total + 1) + Hex(frame.substr(5)), -1, 0},
-        {"head version 2", head + "02" "0201" + identity + message, -2, 0},
+        {"head version 2",
+         head +
+             "02"
+             "0201" +
+             identity + message,
+         -2, 0},
         {"extension value after the identity",
-         "ca" + U32(total + 4) + U32(messageLength) + "01" "0101" + identity + "fffffffe" + message, 0,
-         total + 4},
+         "ca" + U32(total + 4) + U32(messageLength) +
+             "01"
+             "0101" +
+             identity + "fffffffe" + message,
+         0, total + 4},
         {"identity selector 3 reads no identity",
-         "ca" + U32(12 + messageLength) + U32(messageLength) + "01" "0203" + message, 0, 12 + messageLength},
+         "ca" + U32(12 + messageLength) + U32(messageLength) +
+             "01"
+             "0203" +
+             message,
+         0, 12 + messageLength},
         {"fewer than five bytes", "ca000000", -1, 0},
-        {"message length above the bytes", "ca" + U32(total) + U32(messageLength + 1) + Hex(frame.substr(9)),
-         -1, 24},
+        {"message length above the bytes",
+         "ca" + U32(total) + U32(messageLength + 1) + Hex(frame.substr(9)), -1, 24},
         {"total length announcing more stops after the message", Hex(frame) + "000000", 0, total},
     };
     for (const Case& c : cases) {
@@ -149,13 +198,24 @@ TEST(MessageFrame, ReadingCases) {
 
 TEST(GameMessage, PackingAtCutOffs) {
     auto request = Make<GameMessage>(kUserInfo);
-    EXPECT_EQ(PackHex(*request, 0).hex, "0169" "02" "0002" + kUserInfoBody);
-    EXPECT_EQ(PackHex(*request, 100).hex, "0064" "02" "0002" "0101");
+    EXPECT_EQ(PackHex(*request, 0).hex,
+              "0169"
+              "02"
+              "0002" +
+                  kUserInfoBody);
+    EXPECT_EQ(PackHex(*request, 100).hex,
+              "0064"
+              "02"
+              "0002"
+              "0101");
 
     auto noCase = Make<GameMessage>(R"({"1":{"3":3}})");
     const PackResult head = PackHex(*noCase, 0);
     EXPECT_EQ(head.code, 0);
-    EXPECT_EQ(head.hex, "0169" "00" "0003");
+    EXPECT_EQ(head.hex,
+              "0169"
+              "00"
+              "0003");
 
     auto emptySlot = Make<GameMessage>(R"({"1":{"3":2}})");
     EXPECT_EQ(PackHex(*emptySlot, 0).code, -3);
@@ -169,13 +229,41 @@ TEST(GameMessage, ReadingCases) {
         int16_t commandId;
     };
     const Case cases[] = {
-        {"version 0", "0000" "02" "002d" "07", -2, 0},
-        {"version 362", "016a" "02" "002d" "07", -2, 0},
-        {"version 361", "0169" "02" "002d" "07", 0, 45},
-        {"a command newer than the message", "012c" "02" "003b" "00", 0, 59},
+        {"version 0",
+         "0000"
+         "02"
+         "002d"
+         "07",
+         -2, 0},
+        {"version 362",
+         "016a"
+         "02"
+         "002d"
+         "07",
+         -2, 0},
+        {"version 361",
+         "0169"
+         "02"
+         "002d"
+         "07",
+         0, 45},
+        {"a command newer than the message",
+         "012c"
+         "02"
+         "003b"
+         "00",
+         0, 59},
         {"one byte", "01", -1, 0},
-        {"command record without its byte", "0056" "02" "002d", -1, 45},
-        {"command id FF FF selects nothing", "0169" "02" "ffff", 0, -1},
+        {"command record without its byte",
+         "0056"
+         "02"
+         "002d",
+         -1, 45},
+        {"command id FF FF selects nothing",
+         "0169"
+         "02"
+         "ffff",
+         0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

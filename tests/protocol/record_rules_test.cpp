@@ -36,33 +36,60 @@ TEST(RecordRules, PackedBytesAndCodes) {
     const std::string s36(36, 'x');
     PackCase cases[] = {
         {"string: length counts the terminator", R<FrameIdentity>(R"({"1":1,"2":"abc"})"), 0, 0,
-         "00000001" "0000000461626300"},
+         "00000001"
+         "0000000461626300"},
         {"string: empty where one is required", R<FrameIdentity>(R"({"1":1,"2":""})"), 0, -3,
-         "00000001" "00000000"},
-        {"string: longer than its bound", R<FrameIdentity>(R"({"1":1,"2":")" + s11 + R"("})"), 0, -6,
-         "00000001" "00000000"},
+         "00000001"
+         "00000000"},
+        {"string: longer than its bound", R<FrameIdentity>(R"({"1":1,"2":")" + s11 + R"("})"), 0,
+         -6,
+         "00000001"
+         "00000000"},
         {"string: bytes of any value", R<FrameIdentity>(R"({"1":1,"2":"\u0000\u00ff"})"), 0, 0,
-         "00000001" "0000000300ff00"},
+         "00000001"
+         "0000000300ff00"},
         {"the user-info request", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 361, 0,
-         "0101" "0000000100" "0000000100" "0000000100" "0000000100" "00000000" "00" "00000000" "00"},
+         "0101"
+         "0000000100"
+         "0000000100"
+         "0000000100"
+         "0000000100"
+         "00000000"
+         "00"
+         "00000000"
+         "00"},
         {"cut-off above the newest acts as the newest", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 5000, 0,
-         "0101" "0000000100" "0000000100" "0000000100" "0000000100" "00000000" "00" "00000000" "00"},
-        {"fields above the cut-off stay off the wire", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 140, 0, "0101"},
-        {"a 36-byte text in a 35-byte field", R<Cmd2>(R"({"1":1,"2":{"1":1,"2":")" + s36 + R"("}})"), 0, -6,
-         "0101" "00000000"},
+         "0101"
+         "0000000100"
+         "0000000100"
+         "0000000100"
+         "0000000100"
+         "00000000"
+         "00"
+         "00000000"
+         "00"},
+        {"fields above the cut-off stay off the wire", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 140, 0,
+         "0101"},
+        {"a 36-byte text in a 35-byte field",
+         R<Cmd2>(R"({"1":1,"2":{"1":1,"2":")" + s36 + R"("}})"), 0, -6,
+         "0101"
+         "00000000"},
         {"selector without a case writes only the selector", R<Cmd29>(R"({"1":5})"), 0, 0, "05"},
         {"a record case that was never set", R<Cmd29>(R"({"1":3})"), 0, -3, "03"},
         {"an integer case held by the union", R<Cmd11>(R"({"1":0,"2":7})"), 0, 0, "0000000007"},
         {"friend list request", R<Cmd12>(R"({"1":0,"2":1})"), 0, 0, "0001"},
-        {"visit: the QQ number is the union's own value", R<Cmd12>(R"({"1":4,"2":10001})"), 0, 0, "0400002711"},
+        {"visit: the QQ number is the union's own value", R<Cmd12>(R"({"1":4,"2":10001})"), 0, 0,
+         "0400002711"},
         {"one-byte command at any cut-off", R<Cmd45>(R"({"1":9})"), 0, 0, "09"},
         {"versioned record carries the cut-off", R<Cmd2Op2Part20>("{}"), 0, 0, "002e00000000"},
         {"versioned record below its base version", R<Cmd2Op2Part20>("{}"), 45, -5, ""},
         {"counted array above its bound", R<Cmd2Op2Part20>(R"({"4":51})"), 0, -8, "000000000033"},
         {"count above the elements held", R<Cmd2Op2Part20>(R"({"4":2,"5":["7"]})"), 0, -9,
-         "000000000002" "0000000000000007"},
+         "000000000002"
+         "0000000000000007"},
         {"record array with a count and no elements", R<Cmd12Op1>(R"({"1":3})"), 0, -7, "0003"},
-        {"integer array with a count and no elements", R<Cmd12Op1>(R"({"3":3})"), 0, -9, "00000003"},
+        {"integer array with a count and no elements", R<Cmd12Op1>(R"({"3":3})"), 0, -9,
+         "00000003"},
     };
     for (const PackCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,7 +103,8 @@ TEST(RecordRules, NegativeCountsAndFixedArrays) {
     const wire::ElementRules rules{0};
     PackageBuffer buf;
     std::vector<uint32_t> none;
-    EXPECT_EQ(wire::PackCounted(buf, none, wire::AsCount(uint32_t{0x80000000}), 50, false, rules), -10);
+    EXPECT_EQ(wire::PackCounted(buf, none, wire::AsCount(uint32_t{0x80000000}), 50, false, rules),
+              -10);
     EXPECT_EQ(wire::UnpackCounted(buf, none, wire::AsCount(uint32_t{0xFFFFFFFF}), 50, rules), -10);
 
     std::vector<std::unique_ptr<Cmd45>> records;
@@ -97,12 +125,25 @@ TEST(RecordRules, UnpackCodesAndConsumption) {
         uint32_t consumed;
     };
     Case cases[] = {
-        {"empty string consumes five bytes", R<FrameIdentity>("{}"), "00000001" "0000000100", 0, 0, 9},
-        {"string length 0", R<FrameIdentity>("{}"), "00000001" "00000000", 0, -1, 8},
-        {"string length one above the bytes left", R<FrameIdentity>("{}"), "00000001" "00000003" "6100", 0,
-         -1, 8},
+        {"empty string consumes five bytes", R<FrameIdentity>("{}"),
+         "00000001"
+         "0000000100",
+         0, 0, 9},
+        {"string length 0", R<FrameIdentity>("{}"),
+         "00000001"
+         "00000000",
+         0, -1, 8},
+        {"string length one above the bytes left", R<FrameIdentity>("{}"),
+         "00000001"
+         "00000003"
+         "6100",
+         0, -1, 8},
         {"a text longer than the bound is accepted", R<FrameIdentity>("{}"),
-         "00000001" "0000000c" "6161616161616161616161" "00", 0, 0, 20},
+         "00000001"
+         "0000000c"
+         "6161616161616161616161"
+         "00",
+         0, 0, 20},
         {"union case newer than the cut-off reads nothing", R<Cmd2>("{}"), "03", 59, 0, 1},
         {"selector without a case reads nothing", R<Cmd2>("{}"), "05ffff", 0, 0, 1},
         {"integer case without its bytes", R<Cmd11>("{}"), "00000000", 0, -1, 1},
@@ -110,7 +151,8 @@ TEST(RecordRules, UnpackCodesAndConsumption) {
         {"versioned record declaring 45", R<Cmd2Op2Part20>("{}"), "002d00000000", 0, -2, 0},
         {"versioned record declaring 47", R<Cmd2Op2Part20>("{}"), "002f00000000", 0, -2, 0},
         {"versioned record without its indicator", R<Cmd2Op2Part20>("{}"), "00", 0, -1, 0},
-        {"versioned record reads at its own version", R<Cmd2Op2Part20>("{}"), "002e00000000", 9, 0, 6},
+        {"versioned record reads at its own version", R<Cmd2Op2Part20>("{}"), "002e00000000", 9, 0,
+         6},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +165,9 @@ TEST(RecordRules, UnpackCodesAndConsumption) {
 TEST(RecordRules, AFailingElementStaysAndARereadLeavesNoStaleElements) {
     Cmd2Op2Part7 wines;
     // two wines announced, the second cut short
-    const std::string first = "0102000300000004" "05";
+    const std::string first =
+        "0102000300000004"
+        "05";
     EXPECT_EQ(UnpackHex(wines, "02" + first + "0102", 0).code, -1);
     EXPECT_EQ(RecordToJson(wines),
               R"({"1":2,"2":[{"1":1,"2":2,"3":3,"4":4,"5":5},{"1":1,"2":2,"3":0,"4":0,"5":0}]})");

@@ -23,7 +23,7 @@ std::unique_ptr<UnionRecord> MakeUnion(const RecordTypeInfo& type) {
 // The cut-offs worth trying for a record: 0 (newest), and each field's
 // since-version and the version just below it.
 class SinceCollector final : public FieldVisitor {
-public:
+  public:
     std::set<uint32_t> cuts{0};
     void add(const FieldInfo& f) {
         cuts.insert(f.since);
@@ -48,7 +48,8 @@ struct Packed {
 
 Packed PackRecord(const Record& r, uint32_t cut) {
     // The static tables only ever arrive; they are far larger than a request.
-    PackageBuffer buf(std::string_view(r.typeName()) == "ResTables" ? 1u << 20 : PackageBuffer::kCapacity);
+    PackageBuffer buf(std::string_view(r.typeName()) == "ResTables" ? 1u << 20
+                                                                    : PackageBuffer::kCapacity);
     const int32_t result = r.pack(buf, cut);
     return {result, buf.Packed(), buf.Overflowed()};
 }

@@ -1,56 +1,52 @@
 #pragma once
 
-#include "platform/seams.h"
-
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/seams.h"
+
 // Answers message boxes from a script (Ok when the script is empty) and
 // remembers what was shown.
 class ScriptedMessageBox : public MessageBoxSeam {
-public:
+  public:
     struct Shown {
         std::string caption;
         std::string text;
         MessageBoxButtons buttons;
     };
 
-    void setNextAnswer(MessageBoxAnswer answer)
-    {
+    void setNextAnswer(MessageBoxAnswer answer) {
         std::lock_guard lock(mutex_);
         answers_.push_back(answer);
     }
 
-    MessageBoxAnswer show(const std::string& caption, const std::string& text, MessageBoxButtons buttons) override
-    {
+    MessageBoxAnswer show(const std::string& caption, const std::string& text,
+                          MessageBoxButtons buttons) override {
         std::lock_guard lock(mutex_);
         shown_.push_back({caption, text, buttons});
-        if (answers_.empty())
-            return MessageBoxAnswer::Ok;
+        if (answers_.empty()) return MessageBoxAnswer::Ok;
         const MessageBoxAnswer answer = answers_.front();
         answers_.pop_front();
         return answer;
     }
 
-    std::vector<Shown> shown() const
-    {
+    std::vector<Shown> shown() const {
         std::lock_guard lock(mutex_);
         return shown_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<MessageBoxAnswer> answers_;
     std::vector<Shown> shown_;
 };
 
 class RecordingWebPageOpener : public WebPageOpener {
-public:
-    bool openWebPage(const std::string& url) override
-    {
+  public:
+    bool openWebPage(const std::string& url) override {
         opened.push_back(url);
         return true;
     }
@@ -59,7 +55,7 @@ public:
 
 // Records the request instead of ending the test program.
 class RecordingProcessEnder : public ProcessEnder {
-public:
+  public:
     void endProcess(int exitCode) override { this->exitCode = exitCode; }
     std::optional<int> exitCode;
 };

@@ -15,7 +15,7 @@ uint32_t RecordFiller::Next() {
 }
 
 class FillingVisitor final : public FieldVisitor {
-public:
+  public:
     FillingVisitor(RecordFiller& r, uint32_t cut, int depth) : r_(r), cut_(cut), depth_(depth) {}
 
     void integer(const FieldInfo& f, IntRef v) override {
@@ -77,7 +77,7 @@ public:
         u.visitCase(selector, inCase);
     }
 
-private:
+  private:
     size_t due(const FieldInfo& f) {
         if (f.fixedSize) return f.fixedSize;
         const auto it = counts_.find(f.countField);

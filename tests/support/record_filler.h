@@ -11,7 +11,7 @@ class UnionRecord;
 // that pick a case the cut-off reaches. Counts stay small (2 near the top,
 // 1 deeper down) so that a filled record packs well under 6,144 bytes.
 class RecordFiller {
-public:
+  public:
     explicit RecordFiller(uint32_t seed) : state_(seed * 2654435761u + 1) {}
 
     void Fill(Record& record, uint32_t cutVer);
@@ -20,7 +20,7 @@ public:
 
     uint32_t Next();
 
-private:
+  private:
     friend class FillingVisitor;
     uint32_t state_;
 };

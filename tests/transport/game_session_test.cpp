@@ -1,16 +1,15 @@
-#include "tests/support/game_world_fixture.h"
-
-#include "records/core/frames.h"
-#include "records/sent/cmd14.h"
-#include "records/sent/cmd2.h"
-#include "records/tables/tables.h"
-
 #include <Poco/Net/HTTPCookie.h>
 
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "records/core/frames.h"
+#include "records/sent/cmd14.h"
+#include "records/sent/cmd2.h"
+#include "records/tables/tables.h"
+#include "tests/support/game_world_fixture.h"
 
 namespace {
 
@@ -19,9 +18,9 @@ using Fault = sim::GameWorld::Fault;
 
 using GameSessionTest = GameWorldTest;
 
-TEST_F(GameSessionTest, AddressesComeFromTheInstallationSettings)
-{
-    EXPECT_EQ(session->dataAddress(), "http://127.0.0.1:" + std::to_string(server.port()) + "/data/webpkg");
+TEST_F(GameSessionTest, AddressesComeFromTheInstallationSettings) {
+    EXPECT_EQ(session->dataAddress(),
+              "http://127.0.0.1:" + std::to_string(server.port()) + "/data/webpkg");
     EXPECT_EQ(session->referer(), "http://game.test/myclub.swf?v=1405326590036");
 
     InstallationSettings withPortInHost;
@@ -29,8 +28,7 @@ TEST_F(GameSessionTest, AddressesComeFromTheInstallationSettings)
     EXPECT_EQ(GameSession(withPortInHost).dataAddress(), "http://data.test:8080/data/webpkg");
 }
 
-TEST_F(GameSessionTest, PostsWithTheGameClientsHeadersAndTheFramesLength)
-{
+TEST_F(GameSessionTest, PostsWithTheGameClientsHeadersAndTheFramesLength) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Accept", "*/*"},
         {"Accept-Language", "zh-CN"},
@@ -48,12 +46,10 @@ TEST_F(GameSessionTest, PostsWithTheGameClientsHeadersAndTheFramesLength)
     EXPECT_EQ(received.method, "POST");
     EXPECT_EQ(received.path, "/data/webpkg");
     EXPECT_EQ(received.body.size(), 157u);
-    for (const auto& [name, value] : expected)
-        EXPECT_EQ(received.headers.get(name), value) << name;
+    for (const auto& [name, value] : expected) EXPECT_EQ(received.headers.get(name), value) << name;
 }
 
-TEST_F(GameSessionTest, WithoutClientNothingGoesOnTheWire)
-{
+TEST_F(GameSessionTest, WithoutClientNothingGoesOnTheWire) {
     GameSession withoutClient(settings());
     ASSERT_TRUE(withoutClient.SetIdentity(std::to_string(kQq), kSkey, nullptr));
     EXPECT_EQ(withoutClient.PostGamePacket("frame"), "");
@@ -66,8 +62,7 @@ TEST_F(GameSessionTest, WithoutClientNothingGoesOnTheWire)
     EXPECT_TRUE(server.receivedRequests().empty());
 }
 
-TEST_F(GameSessionTest, CallGameWithoutRequestOrWithAnUnpackableOneSendsNothing)
-{
+TEST_F(GameSessionTest, CallGameWithoutRequestOrWithAnUnpackableOneSendsNothing) {
     EXPECT_FALSE(session->CallGame(nullptr));
     // A wine-store request with its texts left empty cannot be packed.
     GameMessage unpackable;
@@ -81,8 +76,7 @@ TEST_F(GameSessionTest, CallGameWithoutRequestOrWithAnUnpackableOneSendsNothing)
     EXPECT_TRUE(server.receivedRequests().empty());
 }
 
-TEST_F(GameSessionTest, QqNumberTextMayCarryThousandsSeparators)
-{
+TEST_F(GameSessionTest, QqNumberTextMayCarryThousandsSeparators) {
     world.addAccount(12345, "@skComma");
     ASSERT_TRUE(session->SetIdentity("12,345", "@skComma", &client));
     ASSERT_TRUE(session->GetStamina());
@@ -92,8 +86,7 @@ TEST_F(GameSessionTest, QqNumberTextMayCarryThousandsSeparators)
 
 // The library would raise its syntax error here; the session refuses the
 // text instead and keeps everything as it was.
-TEST_F(GameSessionTest, QqNumberTextThatIsNoNumberKeepsThePreviousIdentity)
-{
+TEST_F(GameSessionTest, QqNumberTextThatIsNoNumberKeepsThePreviousIdentity) {
     HttpClient otherClient;
     for (const std::string text : {"", "12a45", "-5", "99999999999"}) {
         EXPECT_FALSE(session->SetIdentity(text, "@skOther", &otherClient)) << text;
@@ -107,10 +100,9 @@ TEST_F(GameSessionTest, QqNumberTextThatIsNoNumberKeepsThePreviousIdentity)
     EXPECT_NE(session->BuildRoomHeartbeat().find(kSkey), std::string::npos);
 }
 
-TEST_F(GameSessionTest, UpdateIdentityRenewsEveryChannelAndKeepsTheClient)
-{
+TEST_F(GameSessionTest, UpdateIdentityRenewsEveryChannelAndKeepsTheClient) {
     world.editAccount(kQq, [](sim::GameAccount& account) { account.skey = "@skRenewed"; });
-    EXPECT_FALSE(session->GetStamina()); // the old skey is no longer known
+    EXPECT_FALSE(session->GetStamina());  // the old skey is no longer known
 
     ASSERT_TRUE(session->UpdateIdentity(std::to_string(kQq), "@skRenewed"));
     EXPECT_EQ(session->httpClient(), &client);
@@ -122,8 +114,7 @@ TEST_F(GameSessionTest, UpdateIdentityRenewsEveryChannelAndKeepsTheClient)
     }
 }
 
-TEST_F(GameSessionTest, StaticTablesFollowTheCommandOneReply)
-{
+TEST_F(GameSessionTest, StaticTablesFollowTheCommandOneReply) {
     const auto tables = session->GetResTables();
     ASSERT_TRUE(tables);
     EXPECT_EQ(tables->f3.size(), 1u);
@@ -135,8 +126,7 @@ TEST_F(GameSessionTest, StaticTablesFollowTheCommandOneReply)
     EXPECT_EQ(wrapperSubOp(*request), 1);
 }
 
-TEST_F(GameSessionTest, StaticTablesCutShortAreFilledAsFarAsTheBytesReach)
-{
+TEST_F(GameSessionTest, StaticTablesCutShortAreFilledAsFarAsTheBytesReach) {
     world.setFault(Fault::TruncatedTables);
     const auto tables = session->GetResTables();
     ASSERT_TRUE(tables);
@@ -144,8 +134,7 @@ TEST_F(GameSessionTest, StaticTablesCutShortAreFilledAsFarAsTheBytesReach)
     EXPECT_TRUE(tables->f173.empty());
 }
 
-TEST_F(GameSessionTest, StaticTablesWithoutADecodableFrameHaveNoRows)
-{
+TEST_F(GameSessionTest, StaticTablesWithoutADecodableFrameHaveNoRows) {
     world.setFault(Fault::TruncatedFrame);
     const auto tables = session->GetResTables();
     ASSERT_TRUE(tables);
@@ -158,20 +147,16 @@ struct ServerFaultCase {
     bool replies;
 };
 
-void PrintTo(const ServerFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ServerFaultCase& c, std::ostream* os) { *os << c.name; }
 
-class GameSessionServerFaultTest : public GameWorldTest, public ::testing::WithParamInterface<ServerFaultCase> {};
+class GameSessionServerFaultTest : public GameWorldTest,
+                                   public ::testing::WithParamInterface<ServerFaultCase> {};
 
-TEST_P(GameSessionServerFaultTest, AnyFailedExchangeIsNoReply)
-{
+TEST_P(GameSessionServerFaultTest, AnyFailedExchangeIsNoReply) {
     server.setFaultMode(GetParam().fault);
     auto reply = session->GetUserInfo();
     EXPECT_EQ(static_cast<bool>(reply), GetParam().replies) << session->lastError();
-    if (reply)
-        EXPECT_TRUE(reply->body->case2->op->case2);
+    if (reply) EXPECT_TRUE(reply->body->case2->op->case2);
     // Cookies of a refused reply never reach the jar.
     EXPECT_TRUE(client.GetCookie("redirected").empty());
 }
@@ -185,24 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerFaultCase{"BrokenGzip", FaultMode::BrokenGzip, false},
                       ServerFaultCase{"OversizedBody", FaultMode::OversizedBody, false},
                       ServerFaultCase{"Silent", FaultMode::Silent, false}),
-    [](const ::testing::TestParamInfo<ServerFaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ServerFaultCase>& info) {
+        return std::string(info.param.name);
+    });
 
-TEST_F(GameSessionTest, TruncatedReplyFrameIsNoReply)
-{
+TEST_F(GameSessionTest, TruncatedReplyFrameIsNoReply) {
     world.setFault(Fault::TruncatedFrame);
     EXPECT_FALSE(session->GetUserInfo());
     EXPECT_EQ(session->lastError(), "reply does not decode");
 }
 
-TEST_F(GameSessionTest, UnknownSessionIsNoReply)
-{
+TEST_F(GameSessionTest, UnknownSessionIsNoReply) {
     ASSERT_TRUE(session->UpdateIdentity(std::to_string(kQq), "@skWrong"));
     EXPECT_FALSE(session->GetUserInfo());
 }
 
 // The builders do not look at what came back: that is the caller's part.
-TEST_F(GameSessionTest, ReplyToAnotherCommandIsHandedBackAsItCame)
-{
+TEST_F(GameSessionTest, ReplyToAnotherCommandIsHandedBackAsItCame) {
     world.setFault(Fault::OtherCommand);
     auto reply = session->GetUserInfo();
     ASSERT_TRUE(reply);
@@ -210,4 +194,4 @@ TEST_F(GameSessionTest, ReplyToAnotherCommandIsHandedBackAsItCame)
     EXPECT_FALSE(reply->body->case2);
 }
 
-} // namespace
+}  // namespace

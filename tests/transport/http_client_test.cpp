@@ -1,13 +1,13 @@
-#include "sim/local_http_server.h"
 #include "transport/http_client.h"
 
 #include <Poco/DeflatingStream.h>
 #include <Poco/Net/HTTPCookie.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
+
+#include "sim/local_http_server.h"
 
 namespace {
 
@@ -16,19 +16,15 @@ using sim::HttpExchange;
 using sim::HttpReply;
 using namespace std::chrono_literals;
 
-ConnectionTimeouts shortTimeouts()
-{
-    return {500ms, 500ms, 500ms};
-}
+ConnectionTimeouts shortTimeouts() { return {500ms, 500ms, 500ms}; }
 
 class HttpClientTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        server.handle("/echo", [this](const HttpExchange&, HttpReply& reply) { reply.body = replyBody; });
+  protected:
+    void SetUp() override {
+        server.handle("/echo",
+                      [this](const HttpExchange&, HttpReply& reply) { reply.body = replyBody; });
         server.handle("/set", [this](const HttpExchange&, HttpReply& reply) {
-            for (const auto& [name, value] : cookiesToSet)
-                reply.cookies.emplace_back(name, value);
+            for (const auto& [name, value] : cookiesToSet) reply.cookies.emplace_back(name, value);
             reply.body = "ok";
         });
         server.start();
@@ -43,9 +39,10 @@ protected:
     std::vector<std::pair<std::string, std::string>> cookiesToSet;
 };
 
-TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar)
-{
-    EXPECT_EQ(client.Request(HttpClient::GET, url("/echo"), {{"X-A", "1"}, {"X-A", "2"}}, "ignored"), "hello");
+TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) {
+    EXPECT_EQ(
+        client.Request(HttpClient::GET, url("/echo"), {{"X-A", "1"}, {"X-A", "2"}}, "ignored"),
+        "hello");
     const auto request = lastRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.headers.get("User-Agent"),
@@ -55,23 +52,22 @@ TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar)
     EXPECT_EQ(request.headers.get("Cookie"), "");
     // A repeated caller header goes out twice; GET never carries a body.
     int count = 0;
-    for (auto it = request.headers.find("X-A"); it != request.headers.end() && it->first == "X-A"; ++it)
+    for (auto it = request.headers.find("X-A"); it != request.headers.end() && it->first == "X-A";
+         ++it)
         ++count;
     EXPECT_EQ(count, 2);
     EXPECT_EQ(request.body, "");
     EXPECT_TRUE(client.lastError().empty());
 }
 
-TEST_F(HttpClientTest, PostsTheBodyExactlyAsGiven)
-{
+TEST_F(HttpClientTest, PostsTheBodyExactlyAsGiven) {
     const std::string body("a\0b\xFF", 4);
     client.Request(HttpClient::POST, url("/echo"), {{"Content-Length", "4"}}, body);
     EXPECT_EQ(lastRequest().method, "POST");
     EXPECT_EQ(lastRequest().body, body);
 }
 
-TEST_F(HttpClientTest, NewestValueGoesOutOnceWhileGetCookieReturnsTheOldest)
-{
+TEST_F(HttpClientTest, NewestValueGoesOutOnceWhileGetCookieReturnsTheOldest) {
     cookiesToSet = {{"skey", "A"}, {"Lang", "1"}};
     client.Get(url("/set"));
     cookiesToSet = {{"skey", "B"}, {"lang", "2"}};
@@ -89,8 +85,7 @@ TEST_F(HttpClientTest, NewestValueGoesOutOnceWhileGetCookieReturnsTheOldest)
     EXPECT_EQ(client.cookies().size(), 4u);
 }
 
-TEST_F(HttpClientTest, CookieOfAnotherDomainOrPathStaysHome)
-{
+TEST_F(HttpClientTest, CookieOfAnotherDomainOrPathStaysHome) {
     server.handle("/scoped", [](const HttpExchange&, HttpReply& reply) {
         Poco::Net::HTTPCookie foreign("foreign", "1");
         foreign.setDomain("127.0.0.1.example.com");
@@ -106,8 +101,7 @@ TEST_F(HttpClientTest, CookieOfAnotherDomainOrPathStaysHome)
     EXPECT_EQ(sent.cookie("deep"), "");
 }
 
-TEST(CookieMatching, DomainAndPathFollowBrowserRules)
-{
+TEST(CookieMatching, DomainAndPathFollowBrowserRules) {
     struct Case {
         const char* host;
         const char* domain;
@@ -132,11 +126,11 @@ TEST(CookieMatching, DomainAndPathFollowBrowserRules)
                                                              {"/database", "/data", false},
                                                              {"/", "/data", false},
                                                              {"/x", "", true}})
-        EXPECT_EQ(cookiePathMatches(c.request, c.cookie), c.matches) << c.request << " / " << c.cookie;
+        EXPECT_EQ(cookiePathMatches(c.request, c.cookie), c.matches)
+            << c.request << " / " << c.cookie;
 }
 
-TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies)
-{
+TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies) {
     for (FaultMode mode : {FaultMode::RedirectWithCookie, FaultMode::Status500}) {
         server.setFaultMode(mode);
         EXPECT_EQ(client.Get(url("/echo")), "");
@@ -147,35 +141,31 @@ TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies)
     EXPECT_EQ(client.Get(url("/echo")), "");
 }
 
-TEST_F(HttpClientTest, OnlyTheLeadingBytesDecideGzip)
-{
+TEST_F(HttpClientTest, OnlyTheLeadingBytesDecideGzip) {
     server.setFaultMode(FaultMode::GzipBody);
     EXPECT_EQ(client.Get(url("/echo")), "hello");
 
     server.setFaultMode(FaultMode::None);
-    for (const std::string& body : {std::string("\x1F\x8B\x08", 3), std::string("\x1F\x8B\x00zz", 5),
-                                   std::string("a\0\0b", 4)}) {
+    for (const std::string& body : {std::string("\x1F\x8B\x08", 3),
+                                    std::string("\x1F\x8B\x00zz", 5), std::string("a\0\0b", 4)}) {
         replyBody = body;
         EXPECT_EQ(client.Get(url("/echo")), body);
     }
 }
 
-TEST_F(HttpClientTest, BrokenGzipFailsButKeepsTheCookiesOfTheReply)
-{
+TEST_F(HttpClientTest, BrokenGzipFailsButKeepsTheCookiesOfTheReply) {
     cookiesToSet = {{"skey", "A"}};
     server.setFaultMode(FaultMode::BrokenGzip);
     EXPECT_EQ(client.Get(url("/set")), "");
     EXPECT_EQ(client.GetCookie("skey"), "A");
 }
 
-TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused)
-{
+TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused) {
     server.setFaultMode(FaultMode::OversizedBody);
     EXPECT_EQ(client.Get(url("/echo")), "");
 }
 
-TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused)
-{
+TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
     std::ostringstream compressed;
     {
         Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP, 1);
@@ -190,15 +180,15 @@ TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused)
     EXPECT_FALSE(client.lastError().empty());
 }
 
-TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow)
-{
+TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow) {
     server.setFaultMode(FaultMode::Silent);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Get(url("/echo")), "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(client.lastError().empty());
 
-    for (const char* address : {"http://127.0.0.1:notaport/", "http://[::1/", "http://127.0.0.1:1/"}) {
+    for (const char* address :
+         {"http://127.0.0.1:notaport/", "http://[::1/", "http://127.0.0.1:1/"}) {
         std::string result = "unset";
         EXPECT_NO_THROW(result = client.Get(address)) << address;
         EXPECT_EQ(result, "") << address;
@@ -206,4 +196,4 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow)
     }
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ struct Json {
 };
 
 class JsonReader {
-public:
+  public:
     explicit JsonReader(std::string_view text) : s_(text) {}
 
     Json parseDocument() {
@@ -37,13 +37,14 @@ public:
         return v;
     }
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& what) {
         throw std::runtime_error("bad JSON at offset " + std::to_string(pos_) + ": " + what);
     }
 
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
             ++pos_;
     }
 
@@ -70,7 +71,8 @@ private:
         if (s_[pos_] == '-') ++pos_;
         while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
         if (pos_ == start || (pos_ == start + 1 && s_[start] == '-')) fail("bad number");
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) fail("integers only");
+        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
+            fail("integers only");
         return Json{std::string(s_.substr(start, pos_ - start))};
     }
 
@@ -80,10 +82,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char h = s_[pos_++];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= unsigned(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= unsigned(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= unsigned(h - 'A' + 10);
-            else fail("bad \\u escape");
+            if (h >= '0' && h <= '9')
+                v |= unsigned(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                v |= unsigned(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                v |= unsigned(h - 'A' + 10);
+            else
+                fail("bad \\u escape");
         }
         return v;
     }
@@ -119,14 +125,30 @@ private:
             ++pos_;
             if (pos_ >= s_.size()) fail("unterminated escape");
             switch (s_[pos_++]) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u': {
                     char32_t cp = hex4();
                     if (cp >= 0xD800 && cp < 0xDC00 && consume("\\u")) {
@@ -135,7 +157,8 @@ private:
                     out.push_back(cp);
                     break;
                 }
-                default: fail("bad escape");
+                default:
+                    fail("bad escape");
             }
         }
     }
@@ -201,7 +224,7 @@ void AppendByteString(std::string& out, const std::string& bytes) {
 }
 
 class JsonWriter final : public FieldVisitor {
-public:
+  public:
     explicit JsonWriter(std::string& out) : out_(out) {}
 
     void writeRecord(Record& record) {
@@ -216,8 +239,10 @@ public:
     void integer(const FieldInfo& f, IntRef v) override { key(f) += std::to_string(v.get()); }
     void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) override {
         key(f);
-        if (v) out_ += '"' + v->Text() + '"';
-        else out_ += "null";
+        if (v)
+            out_ += '"' + v->Text() + '"';
+        else
+            out_ += "null";
     }
     void text(const FieldInfo& f, std::string& v) override { AppendByteString(key(f), v); }
     void record(const FieldInfo& f, RecordSlot& slot) override {
@@ -236,7 +261,8 @@ public:
     }
     void integers(const FieldInfo& f, IntList& list) override {
         key(f).push_back('[');
-        for (size_t i = 0; i < list.size(); ++i) out_ += (i ? "," : "") + std::to_string(list.at(i).get());
+        for (size_t i = 0; i < list.size(); ++i)
+            out_ += (i ? "," : "") + std::to_string(list.at(i).get());
         out_.push_back(']');
     }
     void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) override {
@@ -261,10 +287,10 @@ public:
         out_.push_back(']');
     }
 
-private:
+  private:
     // Writes the value of a union's case in place of the union field, with no key.
     class CaseWriter final : public FieldVisitor {
-    public:
+      public:
         explicit CaseWriter(JsonWriter& w) : w_(w) {}
         void integer(const FieldInfo&, IntRef v) override { w_.out_ += std::to_string(v.get()); }
         void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& v) override {
@@ -273,7 +299,7 @@ private:
         void text(const FieldInfo&, std::string& v) override { AppendByteString(w_.out_, v); }
         void record(const FieldInfo&, RecordSlot& slot) override { w_.recordValue(slot.get()); }
 
-    private:
+      private:
         JsonWriter& w_;
     };
 
@@ -285,8 +311,10 @@ private:
     }
 
     void recordValue(Record* r) {
-        if (r) writeRecord(*r);
-        else out_ += "null";
+        if (r)
+            writeRecord(*r);
+        else
+            out_ += "null";
     }
 
     std::string& out_;
@@ -300,7 +328,8 @@ int64_t ToInteger(const Json& v) {
     const std::string& t = std::get<std::string>(v.value);
     int64_t n = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || end != t.data() + t.size()) throw std::runtime_error("integer out of range: " + t);
+    if (ec != std::errc() || end != t.data() + t.size())
+        throw std::runtime_error("integer out of range: " + t);
     return n;
 }
 
@@ -309,7 +338,8 @@ std::string ToBytes(const Json& v) {
     if (!s) throw std::runtime_error("expected a string");
     std::string out;
     for (char32_t c : *s) {
-        if (c > 0xFF) throw std::runtime_error("string characters stand for bytes: U+0000 to U+00FF only");
+        if (c > 0xFF)
+            throw std::runtime_error("string characters stand for bytes: U+0000 to U+00FF only");
         out.push_back(static_cast<char>(c));
     }
     return out;
@@ -331,10 +361,11 @@ const JsonArray& ToArray(const Json& v) {
 }
 
 class JsonFiller final : public FieldVisitor {
-public:
+  public:
     void fillRecord(Record& record, const Json& v) {
         const auto* object = std::get_if<JsonObject>(&v.value);
-        if (!object) throw std::runtime_error(std::string("expected an object for ") + record.typeName());
+        if (!object)
+            throw std::runtime_error(std::string("expected an object for ") + record.typeName());
         const JsonObject* saved = object_;
         object_ = object;
         record.visitFields(*this);
@@ -393,10 +424,10 @@ public:
         for (size_t i = 0; i < a.size(); ++i) fillRecord(*list.at(i), a[i]);
     }
 
-private:
+  private:
     // Fills a union's case from the JSON value that stands for the union.
     class CaseFiller final : public FieldVisitor {
-    public:
+      public:
         CaseFiller(JsonFiller& f, const Json& v) : f_(f), v_(v) {}
         void integer(const FieldInfo&, IntRef v) override { v.set(ToInteger(v_)); }
         void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& v) override {
@@ -406,7 +437,7 @@ private:
         void text(const FieldInfo&, std::string& v) override { v = ToBytes(v_); }
         void record(const FieldInfo&, RecordSlot& slot) override { f_.fillSlot(slot, v_); }
 
-    private:
+      private:
         JsonFiller& f_;
         const Json& v_;
     };

@@ -56,12 +56,14 @@ int Pack(const std::string& typeName, const std::string& cutText) {
     if (!ParseCut(cutText, cut)) return Fail("bad cut-off " + cutText);
     auto record = MakeRecord(typeName, error);
     if (!record) return Fail(error);
-    const std::string json{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    const std::string json{std::istreambuf_iterator<char>(std::cin),
+                           std::istreambuf_iterator<char>()};
     if (!RecordFromJson(*record, json, error)) return Fail(error);
     PackageBuffer buf;
     const int32_t result = record->pack(buf, cut);
     std::cout << result << ' ' << toHex(buf.Packed()) << '\n';
-    if (buf.Overflowed()) std::cerr << "rectool: the package passed " << PackageBuffer::kCapacity << " bytes\n";
+    if (buf.Overflowed())
+        std::cerr << "rectool: the package passed " << PackageBuffer::kCapacity << " bytes\n";
     return 0;
 }
 
