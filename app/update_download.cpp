@@ -199,9 +199,15 @@ UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop
         outcome != UpdateOutcome::Installed)
         return outcome == UpdateOutcome::Stopped ? outcome : UpdateOutcome::BadSignature;
     if (!verifySignature(job.publicKeyHex, archive, signature)) return UpdateOutcome::BadSignature;
+    return UnpackUpdateArchive(archive, job.workDir, stop, refusedEntries);
+}
 
+UpdateOutcome UnpackUpdateArchive(const std::string& archive, const fs::path& destination,
+                                  const StopSignal& stop,
+                                  std::vector<std::string>* refusedEntries) {
+    // The checks compare against the resolved folder, links included.
     std::error_code error;
-    const fs::path root = fs::canonical(job.workDir, error);
+    const fs::path root = fs::canonical(destination, error);
     if (error) return UpdateOutcome::BadArchive;
     std::vector<std::string> refused;
     const UpdateOutcome outcome = unpack(archive, root, stop, refused);

@@ -27,12 +27,18 @@ constexpr std::uint64_t kUpdateArchiveCeiling = 256ull * 1024 * 1024;
 constexpr std::uint64_t kUpdateUnpackedCeiling = 1024ull * 1024 * 1024;
 
 // Fetches the archive and its detached signature (the archive's address +
-// ".sig"), and only when the signature holds unpacks it: first into a
-// temporary folder in the working directory, then file by file into place.
-// Entries that would land outside the working directory (absolute paths,
-// "..", links) are not written and are listed in `refusedEntries`.
+// ".sig"), and only when the signature holds unpacks it into the working
+// directory (UnpackUpdateArchive).
 UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop,
                             std::vector<std::string>* refusedEntries = nullptr);
+
+// Unpacks an archive whose signature has been checked: first into a
+// temporary folder in `destination`, then file by file into place. Entries
+// that would land outside `destination` (absolute paths, "..", links) are not
+// written and are listed in `refusedEntries`.
+UpdateOutcome UnpackUpdateArchive(const std::string& archive,
+                                  const std::filesystem::path& destination, const StopSignal& stop,
+                                  std::vector<std::string>* refusedEntries = nullptr);
 
 // The work of the download thread: installs the update, tells the user to
 // start the new version and ends the process. 0 when installed, -1 otherwise

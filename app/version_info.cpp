@@ -18,14 +18,11 @@ T valueOf(const Poco::JSON::Object& description, const std::string& key) {
 
 }  // namespace
 
-int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTimeouts& timeouts) {
-    HttpClient client(timeouts);
-    const std::string body = client.Get("http://" + updateHost + "/kuvo/version.js");
-    if (body.empty()) return 0;
+bool ParseVersionDescription(const std::string& body, VersionInfo& out) {
     try {
         Poco::JSON::Parser parser;
         const auto description = parser.parse(body).extract<Poco::JSON::Object::Ptr>();
-        if (!description) return 1;
+        if (!description) return false;
         VersionInfo next;
         next.version = valueOf<std::int32_t>(*description, "version");
         next.updateUrl = valueOf<std::string>(*description, "update_url");
@@ -34,13 +31,20 @@ int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTime
         next.exitFlag = valueOf<std::int32_t>(*description, "doExit");
         next.exitUrl = valueOf<std::string>(*description, "exitURL");
         next.updateWay = valueOf<std::int32_t>(*description, "updateway");
-        *this = std::move(next);
-        return 0;
+        out = std::move(next);
+        return true;
     } catch (const Poco::Exception&) {
-        return 1;
+        return false;
     } catch (const std::exception&) {
-        return 1;
+        return false;
     }
+}
+
+int VersionInfo::CheckUpdate(const std::string& updateHost, const ConnectionTimeouts& timeouts) {
+    HttpClient client(timeouts);
+    const std::string body = client.Get("http://" + updateHost + "/kuvo/version.js");
+    if (body.empty()) return 0;
+    return ParseVersionDescription(body, *this) ? 0 : 1;
 }
 
 int UpdateCheckThreadProc(VersionInfo& record, std::mutex& recordLock,

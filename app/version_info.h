@@ -25,7 +25,14 @@ struct VersionInfo {
     // then unchanged); non-zero when the description does not convert, and
     // then the record is unchanged as well.
     int CheckUpdate(const std::string& updateHost, const ConnectionTimeouts& timeouts = {});
+
+    bool operator==(const VersionInfo&) const = default;
 };
+
+// Reads a version description (the JSON body of "/kuvo/version.js") into
+// `out`; false, with `out` unchanged, when any key is missing or does not
+// convert.
+bool ParseVersionDescription(const std::string& body, VersionInfo& out);
 
 // The work of the update-check thread: checks into `record` under
 // `recordLock` (two checks never write it at once) and calls
