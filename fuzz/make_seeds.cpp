@@ -1,15 +1,21 @@
-// Writes seed inputs for the fuzz targets, made by our own packers:
-//   fuzz_seeds DIR  ->  DIR/codec_a, DIR/codec_b, DIR/codec_c, DIR/res_tables
+// Writes seed inputs for the fuzz targets, made by our own packers and
+// writers:
+//   fuzz_seeds DIR  ->  DIR/codec_a, DIR/codec_b, DIR/codec_c, DIR/res_tables,
+//                       DIR/game_config, DIR/version_description,
+//                       DIR/update_archive
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "app/game_config.h"
 #include "protocol/package_buffer.h"
 #include "protocol/package_codec.h"
 #include "records/tables/tables.h"
+#include "sim/zip_writer.h"
 #include "tests/support/record_filler.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +54,53 @@ void WriteTables(const fs::path& dir) {
     }
 }
 
+// An empty configuration, and one with a default account and two accounts
+// whose options are not the defaults.
+void WriteGameConfigs(const fs::path& dir) {
+    fs::create_directories(dir);
+    // The key that protects the stored passwords stays out of the user's home.
+    const TempDir userFolder;
+    CGameConfig empty(dir / "seed-0", userFolder.path());
+    empty.Save();
+
+    CGameConfig filled(dir / "seed-1", userFolder.path());
+    filled.GetDefault()->id = "100";
+    filled.GetDefault()->pwd = "0123456789abcdef0123456789ABCDEF";
+    UserConfig* first = filled.GetUser("100");
+    first->pwd = filled.GetDefault()->pwd;
+    first->maxUpStock = 20;
+    first->canDrinkWine = -1;
+    first->hadVisitFrd = "10001,10002";
+    first->valReportVmp = "\xc4\xe3\xba\xc3";  // code page 936 text
+    UserConfig* second = filled.GetUser("99");
+    second->autoVisitFriend = 1;
+    second->lastVisitFrd = 20261214;
+    filled.Save();
+}
+
+void WriteVersionDescriptions(const fs::path& dir) {
+    fs::create_directories(dir);
+    WriteSeed(dir, 0,
+              R"({"version": 41, "update_url": "http://127.0.0.1/kuvo/update.zip", "force": 1, )"
+              R"("update_size": 1234, "doExit": 0, "exitURL": "", "updateway": 0})");
+}
+
+// A good archive, and one that mixes good entries with every kind the
+// unpacking must refuse.
+void WriteUpdateArchives(const fs::path& dir) {
+    fs::create_directories(dir);
+    WriteSeed(dir, 0,
+              sim::makeZipArchive(
+                  {{"kuvo", "new program"}, {"data/tables.bin", std::string("\0\1", 2)}}));
+    WriteSeed(dir, 1,
+              sim::makeZipArchive({{"../escaped.txt", "x"},
+                                   {"/tmp/absolute.txt", "x"},
+                                   {"deep/../../escaped.txt", "x"},
+                                   {"shortcut", "/etc", true},
+                                   {"folder/", ""},
+                                   {"kuvo", "new program"}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,5 +113,8 @@ int main(int argc, char** argv) {
     WriteFrames<PackageCodecB, GameMessage>(root / "codec_b", MessageFrameB::kNewest);
     WriteFrames<PackageCodecC, RoomLoginMessage>(root / "codec_c", MessageFrameC::kNewest);
     WriteTables(root / "res_tables");
+    WriteGameConfigs(root / "game_config");
+    WriteVersionDescriptions(root / "version_description");
+    WriteUpdateArchives(root / "update_archive");
     return 0;
 }
