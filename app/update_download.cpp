@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "platform/seams.h"
 #include "platform/signature.h"
@@ -65,8 +66,8 @@ bool isPlainRelativePath(const std::string& name) {
     return true;
 }
 
-std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width) {
-    std::uint32_t value = 0;
+std::uint64_t littleEndian(const std::string& bytes, std::size_t at, int width) {
+    std::uint64_t value = 0;
     for (int i = width - 1; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
@@ -101,6 +102,24 @@ std::set<std::string> symbolicLinkEntries(const std::string& archive) {
     return links;
 }
 
+// The zip reader allocates and copies whatever size a zip64 end record
+// states before reading it, so a record that states more than the archive
+// still holds is refused up front. Every occurrence counts, as the reader may
+// meet a record anywhere its walk over the entries lands.
+bool claimsMoreThanItHolds(const std::string& archive) {
+    constexpr std::string_view kZip64EndRecord("PK\x06\x06", 4);
+    constexpr std::size_t kSizeWidth = 8;
+    for (std::size_t at = archive.find(kZip64EndRecord); at != std::string::npos;
+         at = archive.find(kZip64EndRecord, at + 1)) {
+        // A truncated size reads as zero-padded, as the reader reads it.
+        std::string size = archive.substr(at + kZip64EndRecord.size(), kSizeWidth);
+        const std::size_t sizeEnd = at + kZip64EndRecord.size() + size.size();
+        size.resize(kSizeWidth, '\0');
+        if (littleEndian(size, 0, kSizeWidth) > archive.size() - sizeEnd) return true;
+    }
+    return false;
+}
+
 // True when `target`, with every link on its way resolved, stays in `root`.
 bool staysInside(const fs::path& root, const fs::path& target) {
     std::error_code error;
@@ -129,6 +148,7 @@ class StagingFolder {
 
 UpdateOutcome unpack(const std::string& archive, const fs::path& root, const StopSignal& stop,
                      std::vector<std::string>& refused) {
+    if (claimsMoreThanItHolds(archive)) return UpdateOutcome::BadArchive;
     StagingFolder staging(root);
     if (staging.path().empty()) return UpdateOutcome::BadArchive;
 

@@ -169,4 +169,17 @@ TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing) {
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }
 
+TEST_F(UpdateTest, AZip64EndRecordStatingMoreThanTheArchiveHoldsIsRefused) {
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    const std::string record("PK\x06\x06", 4);
+    for (const std::string& claim : {std::string(8, '\x06'), std::string(3, '\x06')}) {
+        EXPECT_EQ(UnpackUpdateArchive(record + claim + archive, work.path(), stop),
+                  UpdateOutcome::BadArchive);
+        EXPECT_EQ(UnpackUpdateArchive(archive + record + claim, work.path(), stop),
+                  UpdateOutcome::BadArchive);
+    }
+    EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
 }  // namespace
