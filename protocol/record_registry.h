@@ -16,3 +16,7 @@ struct RecordTypeInfo {
 std::span<const RecordTypeInfo> AllRecordTypes();
 // Null when no type has that name.
 const RecordTypeInfo* FindRecordType(std::string_view name);
+
+// A new record, or union, of the type; null when the type is of the other kind.
+std::unique_ptr<Record> CreateRecord(const RecordTypeInfo& type);
+std::unique_ptr<UnionRecord> CreateUnion(const RecordTypeInfo& type);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/package_codec.h"
+#include "tests/protocol/user_info_request.h"
 #include "tests/support/record_bytes.h"
 
 using namespace testing_records;
@@ -11,16 +12,6 @@ namespace {
 
 // The user-info request: command 2, sub-operation 1.
 const char* kUserInfo = R"({"1":{"2":2,"3":2},"2":{"1":1,"2":{"1":1}}})";
-const std::string kUserInfoBody =
-    "0101"
-    "0000000100"
-    "0000000100"
-    "0000000100"
-    "0000000100"
-    "00000000"
-    "00"
-    "00000000"
-    "00";
 
 std::string PackedFrame(PackageCodecB& codec, const char* messageJson = kUserInfo) {
     auto message = Make<GameMessage>(messageJson);
@@ -43,7 +34,7 @@ TEST(PackageCodec, MainRequestFrame) {
         "0169"
         "02"
         "0002" +
-        kUserInfoBody;
+        kUserInfoRequestBody;
     ASSERT_EQ(frame.size(), 21 + 3 + message.size() / 2);
     EXPECT_EQ(Hex(frame), "ca" + U32(frame.size()) + U32(message.size() / 2) +
                               "010201"
@@ -202,7 +193,7 @@ TEST(GameMessage, PackingAtCutOffs) {
               "0169"
               "02"
               "0002" +
-                  kUserInfoBody);
+                  kUserInfoRequestBody);
     EXPECT_EQ(PackHex(*request, 100).hex,
               "0064"
               "02"

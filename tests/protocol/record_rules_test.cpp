@@ -9,6 +9,7 @@
 #include "records/sent/cmd2.h"
 #include "records/sent/cmd29.h"
 #include "records/sent/cmd45.h"
+#include "tests/protocol/user_info_request.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/record_filler.h"
 
@@ -49,25 +50,9 @@ TEST(RecordRules, PackedBytesAndCodes) {
          "00000001"
          "0000000300ff00"},
         {"the user-info request", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 361, 0,
-         "0101"
-         "0000000100"
-         "0000000100"
-         "0000000100"
-         "0000000100"
-         "00000000"
-         "00"
-         "00000000"
-         "00"},
+         kUserInfoRequestBody.c_str()},
         {"cut-off above the newest acts as the newest", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 5000, 0,
-         "0101"
-         "0000000100"
-         "0000000100"
-         "0000000100"
-         "0000000100"
-         "00000000"
-         "00"
-         "00000000"
-         "00"},
+         kUserInfoRequestBody.c_str()},
         {"fields above the cut-off stay off the wire", R<Cmd2>(R"({"1":1,"2":{"1":1}})"), 140, 0,
          "0101"},
         {"a 36-byte text in a 35-byte field",

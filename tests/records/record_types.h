@@ -27,7 +27,7 @@ inline std::unique_ptr<Record> MakeRecord(std::string_view type) {
         ADD_FAILURE() << "no record type " << type;
         return nullptr;
     }
-    return std::unique_ptr<Record>(static_cast<Record*>(info->create().release()));
+    return CreateRecord(*info);
 }
 
 inline std::unique_ptr<Record> RecordFrom(std::string_view type, std::string_view json) {

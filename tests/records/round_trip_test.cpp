@@ -13,13 +13,6 @@
 
 namespace {
 
-std::unique_ptr<Record> MakeRecord(const RecordTypeInfo& type) {
-    return std::unique_ptr<Record>(static_cast<Record*>(type.create().release()));
-}
-std::unique_ptr<UnionRecord> MakeUnion(const RecordTypeInfo& type) {
-    return std::unique_ptr<UnionRecord>(static_cast<UnionRecord*>(type.create().release()));
-}
-
 // The cut-offs worth trying for a record: 0 (newest), and each field's
 // since-version and the version just below it.
 class SinceCollector final : public FieldVisitor {
@@ -67,7 +60,7 @@ TEST(RoundTrip, EveryRecordAtEveryVersionBoundary) {
     int checked = 0;
     for (const RecordTypeInfo& type : AllRecordTypes()) {
         if (type.isUnion) continue;
-        auto original = MakeRecord(type);
+        auto original = CreateRecord(type);
         RecordFiller(static_cast<uint32_t>(checked) + 7).Fill(*original, 0);
         SinceCollector since;
         original->visitFields(since);
@@ -78,7 +71,7 @@ TEST(RoundTrip, EveryRecordAtEveryVersionBoundary) {
             ASSERT_EQ(first.result, 0);
             ASSERT_FALSE(first.overflowed);
 
-            auto copy = MakeRecord(type);
+            auto copy = CreateRecord(type);
             PackageBuffer in;
             in.Load(first.bytes);
             ASSERT_EQ(copy->unpack(in, cut), 0);
@@ -89,7 +82,7 @@ TEST(RoundTrip, EveryRecordAtEveryVersionBoundary) {
             ASSERT_EQ(second.bytes, first.bytes);
             if (cut == 0) {
                 // Every field was on the wire, so a second decode sees what the first did.
-                auto again = MakeRecord(type);
+                auto again = CreateRecord(type);
                 PackageBuffer in2;
                 in2.Load(second.bytes);
                 ASSERT_EQ(again->unpack(in2, cut), 0);
@@ -105,17 +98,17 @@ TEST(RoundTrip, EveryUnionCase) {
     uint32_t seed = 1;
     for (const RecordTypeInfo& type : AllRecordTypes()) {
         if (!type.isUnion) continue;
-        auto probe = MakeUnion(type);
+        auto probe = CreateUnion(type);
         for (const UnionCase& c : probe->cases()) {
             SCOPED_TRACE(std::string(type.name) + " case " + std::to_string(c.selector));
-            auto original = MakeUnion(type);
+            auto original = CreateUnion(type);
             RecordFiller(seed++).FillCase(*original, c.selector, 0);
             PackageBuffer out;
             ASSERT_EQ(original->pack(c.selector, out, 0), 0);
             ASSERT_FALSE(out.Overflowed());
             const std::string bytes = out.Packed();
 
-            auto copy = MakeUnion(type);
+            auto copy = CreateUnion(type);
             PackageBuffer in;
             in.Load(bytes);
             ASSERT_EQ(copy->unpack(c.selector, in, 0), 0);

@@ -42,7 +42,7 @@ std::unique_ptr<Record> MakeRecord(const std::string& name, std::string& error) 
         error = name + " is a union; pack and unpack take record types";
         return nullptr;
     }
-    return std::unique_ptr<Record>(static_cast<Record*>(type->create().release()));
+    return CreateRecord(*type);
 }
 
 bool ParseCut(const std::string& text, uint32_t& cut) {
