@@ -20,7 +20,7 @@ std::string FormatDuration(std::int32_t seconds) {
     if (hours > 0) text += Poco::format(" %d 小时", hours);
     if (minutes > 0) text += Poco::format(" %d 分", minutes);
     if (secs > 0) text += Poco::format(" %d 秒", secs);
-    return utf8ToCp936(text + " ");
+    return text + " ";
 }
 
 bool CompareFriendEntries(const FriendEntry& a, const FriendEntry& b) { return a.level > b.level; }

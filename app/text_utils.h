@@ -12,7 +12,8 @@ std::string WideToAnsi(const std::u16string& text);
 std::u16string AnsiToWide(const std::string& text);
 std::string Utf8ToAnsi(std::string text);
 
-// " 1 小时 1 分 1 秒 " style, in ANSI text; hours are not carried into days.
+// " 1 小时 1 分 1 秒 " style, in UTF-8 like every text of the account pages;
+// hours are not carried into days.
 std::string FormatDuration(std::int32_t seconds);
 // Friends sort from the highest level down.
 bool CompareFriendEntries(const FriendEntry& a, const FriendEntry& b);

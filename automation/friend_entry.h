@@ -6,7 +6,7 @@
 // One friend of the account's friend list.
 struct FriendEntry {
     std::uint32_t qqNumber = 0;
-    std::string name;  // code page 936
+    std::string name;  // display text, UTF-8
     std::uint32_t level = 0;
     std::uint32_t luxury = 0;
     std::uint32_t hiredBy = 0;  // QQ number of the employer; 0 = nobody

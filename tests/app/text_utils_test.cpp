@@ -11,7 +11,7 @@ namespace {
 TEST(FormatDuration, UnitsAppearOnlyWhenPositive) {
     struct Case {
         std::int32_t seconds;
-        const char* text;  // UTF-8
+        const char* text;
     };
     for (const Case& c : std::initializer_list<Case>{{0, " "},
                                                      {-1, " "},
@@ -21,7 +21,7 @@ TEST(FormatDuration, UnitsAppearOnlyWhenPositive) {
                                                      {3600, " 1 小时 "},
                                                      {3661, " 1 小时 1 分 1 秒 "},
                                                      {90000, " 25 小时 "}})
-        EXPECT_EQ(FormatDuration(c.seconds), utf8ToCp936(c.text)) << c.seconds;
+        EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
 }
 
 TEST(TextConversions, FollowTheCodePageRules) {

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "automation/friend_entry.h"
+
+// The worker's picture of one account. Texts are UTF-8 (names as the game
+// sends them); code page 936 is used only where the program writes files.
+
+struct PlayerState {
+    std::uint32_t qqNumber = 0;
+    std::string clubName;
+    std::uint32_t gold = 0;
+    std::uint32_t money = 0;
+    std::uint32_t clubLevel = 0;
+    std::uint32_t clubExp = 0;
+    std::uint32_t clubExpNext = 0;
+    std::int32_t luxury = 0;
+    std::uint32_t playerLevel = 0;
+    std::string playerName;
+    std::int32_t stamina = 0;  // 0 or below: none left
+    std::int32_t maxStamina = 0;
+    std::uint32_t playerExp = 0;
+    std::uint32_t playerExpNext = 0;
+    std::int32_t todayRating = 0;
+    std::string sceneName;
+    std::uint32_t glassLevel = 0;
+    std::uint32_t mixingSlotsUsed = 0;
+    std::string playerNameUtf8;     // as the protocol carries it; the party client sends it
+    std::uint32_t helpStamina = 0;  // nothing sets it; the watering action counts it down
+    std::uint32_t lastTipTime = 0;
+};
+
+// The five staff roles, in the order "DJ", "调酒师", "服务生", "保安", "领舞".
+struct StaffState {
+    static constexpr std::size_t kRoles = 5;
+    std::array<std::uint32_t, kRoles> hiredQq{};          // 0: free
+    std::array<std::int32_t, kRoles> remainingSeconds{};  // negative: expired
+    std::array<std::uint32_t, kRoles> hireStart{};        // calendar seconds; 0: free
+    std::array<std::string, kRoles> hiredName{};
+    std::uint32_t nextExpiry = 0;
+};
+
+// Statistics of this run; they only grow. Nothing adds to `rating`.
+struct SessionCounters {
+    std::uint32_t money = 0;
+    std::uint32_t rating = 0;
+    std::uint32_t exp = 0;
+    std::uint32_t stars = 0;
+    std::uint32_t winesMixed = 0;
+
+    std::uint32_t AddMoney(std::uint32_t amount) { return money += amount; }
+    std::uint32_t AddExp(std::uint32_t amount) { return exp += amount; }
+    std::uint32_t AddStars(std::uint32_t amount) { return stars += amount; }
+    std::uint32_t AddWines(std::uint32_t amount) { return winesMixed += amount; }
+};
+
+struct WineStoreEntry {
+    std::uint32_t wineId = 0;
+    std::uint32_t stock = 0;
+    std::uint32_t level = 0;
+    std::uint32_t boxes = 0;
+    std::uint32_t capacity = 0;
+    std::uint32_t upgradeSeconds = 0;  // 0: no stock upgrade running
+    std::string name;
+    std::uint64_t upgradeDueTick = 0;  // monotonic ms, as ScheduledTask::dueTick; 0: none
+    std::uint32_t nextBoxCost = 0;     // 99,999,999 once the wine has 8 boxes
+};
+
+struct ItemEntry {
+    std::uint32_t itemId = 0;
+    std::uint32_t count = 0;
+    std::string name;
+    std::string category;
+    std::uint32_t categoryId = 0;  // 8: seeds
+};
+
+struct PrivateRoomEntry {
+    std::uint32_t roomIndex = 0;  // from 0; the game counts from 1
+    std::uint32_t guestId = 0;    // 0: idle
+    std::int32_t remainingSeconds = 0;
+    std::uint32_t startTime = 0;
+    std::uint32_t durationMinutes = 0;
+    std::uint32_t level = 0;
+    std::uint32_t exp = 0;
+    std::uint32_t expNext = 0;
+};
+
+// What the party thread may see of the player, apart from the worker's own
+// PlayerState: a snapshot of who the player is, which the worker publishes,
+// and the stamina that drinking at parties gained, which the worker folds
+// into its PlayerState on its own thread.
+class PartyPlayerLink {
+  public:
+    struct Identity {
+        std::uint32_t qqNumber = 0;
+        std::string nameUtf8;
+    };
+
+    void publish(Identity identity) {
+        std::lock_guard lock(mutex_);
+        identity_ = std::move(identity);
+    }
+    Identity identity() const {
+        std::lock_guard lock(mutex_);
+        return identity_;
+    }
+    // Party thread.
+    void addStamina(std::int32_t gained) { staminaGained_.fetch_add(gained); }
+    // Worker thread: what was gained since the last call.
+    std::int32_t takeStamina() { return staminaGained_.exchange(0); }
+
+  private:
+    mutable std::mutex mutex_;
+    Identity identity_;
+    std::atomic<std::int32_t> staminaGained_{0};
+};

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "automation/account_state.h"
+#include "automation/account_view.h"
+#include "automation/random_source.h"
+#include "automation/reply_list.h"
+#include "automation/scheduled_task.h"
+#include "platform/installation_settings.h"
+#include "platform/stop_signal.h"
+#include "platform/stoppable_thread.h"
+#include "transport/connection_timeouts.h"
+
+class CGameConfig;
+class CMacros;
+class CResManager;
+class Clock;
+class GameSession;
+class HttpClient;
+class MessageBoxSeam;
+struct GameMessage;
+struct UserConfig;
+
+// What a worker uses of the world around it; tests substitute each part.
+struct WorkerEnvironment {
+    Clock& clock;
+    RandomSource& random;
+    CGameConfig& config;
+    CResManager& resources;
+    // The re-login's notices. Called on the worker thread; an implementation
+    // must not hold the worker until the user answers.
+    MessageBoxSeam& messageBoxes;
+    InstallationSettings settings;
+    ConnectionTimeouts timeouts;
+};
+
+// The automation of one logged-in account: its game session, its queue of
+// timed actions and the thread that runs them, and its picture of the
+// account. The page creates it, calls StartSession, then Start; the actions
+// run only while the run state is `kRunning`.
+class AccountWorker {
+  public:
+    enum RunState : std::uint32_t { kRunning = 0, kStopped = 1, kPaused = 2 };
+
+    AccountWorker(AccountView* owner, WorkerEnvironment environment);
+    ~AccountWorker();  // Stop()
+    AccountWorker(const AccountWorker&) = delete;
+    AccountWorker& operator=(const AccountWorker&) = delete;
+
+    // Identity, options and lists of the account; once, before Start. The
+    // client is the web login's, cookies and all; it must outlive the worker.
+    void StartSession(const std::string& qqText, const std::string& skey, HttpClient* client);
+
+    // The worker thread: RunTaskLoop until Stop, which asks it (and every
+    // wait inside an action) to end and joins it.
+    void Start();
+    void Stop();
+
+    // The thread's body: passes until a stop is requested.
+    void RunTaskLoop();
+    // One pass of the loop: take the earliest due task and run it, sleep
+    // 200 ms, and every fifth pass refresh the task, staff and room panels.
+    void RunPass();
+
+    void AddTask(ScheduledTask task);
+    // Due time `seconds` from now; a nonzero delay with jitter gets 0 to
+    // 2,999 ms more.
+    std::uint64_t DueTick(std::uint32_t seconds, bool jitter);
+    bool HasTask(std::uint32_t actionId);
+    // Empties the queue and queues actions 1 and 2 due at once.
+    void Restart();
+    void SetRunState(std::uint32_t state);
+    std::uint32_t GetRunState();
+    // Writes config.xml; false when it could not.
+    bool SaveConfig();
+    // Ignores an empty text.
+    void Log(const std::string& text);
+
+    // The account's options as they are now; the settings dialog may change
+    // them from the user-interface thread.
+    std::int32_t Option(std::int32_t UserConfig::*option) const;
+    std::string TextOption(std::string UserConfig::*option) const;
+
+    // --- Actions, by action id (see the dispatch table) ---
+    void UpdateClubStatus();                          // 1
+    void UpdateUserInfo();                            // 2
+    void CollectMoney(std::uint32_t deviceId);        // 3
+    void UpdateWineStore();                           // 4
+    void UpgradeStock();                              // 5
+    void MixWine();                                   // 6
+    void CollectStars();                              // 7
+    void CollectVampireHeart(std::uint32_t heartId);  // 8
+    void UpdateData();                                // 9
+    void UpdateFriendList();                          // 10
+    void UpdateStamina();                             // 11
+    void UnlockWine();                                // 12
+    void UpgradeGlass();                              // 13
+    void KillVampire();                               // 15
+    void ConfiscateVampires();                        // 16
+    void ClaimNewbieReward();                         // 17
+    void DailyLottery();                              // 18
+    void HireFriends();                               // 20
+    void VisitFriends();                              // 21
+    void MidnightUpdate();                            // 22
+    void RepairEquipment(std::uint32_t deviceId);     // 23
+    void ReceiveRoomGuests();                         // 24
+    void RefreshRoomGuests();                         // 25
+    void Plant();                                     // 26
+    void Harvest();                                   // 27
+    void PlantOrnamental();                           // 28
+    void WaterPlants();                               // 29
+    void UpdatePrivateRooms();                        // 31
+
+    // --- Every fifth pass ---
+    // Recomputes the staff's remaining hire times and frees expired posts.
+    void UpdateHireTimers();
+    // Counts the rooms' receptions down and queues their next steps.
+    void CheckRoomTimers();
+
+    // --- State, read by tests and the page ---
+    const PlayerState& player() const { return player_; }
+    const SessionCounters& counters() const { return counters_; }
+    const StaffState& staff() const { return staff_; }
+    TaskQueue QueueSnapshot();
+    std::set<std::uint32_t> VisitedFriendsSnapshot();
+    GameSession& session() { return *session_; }
+
+  private:
+    struct Dispatch;
+
+    // Calls `show` on the page when there is one.
+    template <class Show>
+    void toView(Show&& show) {
+        if (owner_) show(*owner_);
+    }
+    // Waits on the worker's clock; false when the worker is being stopped.
+    bool Pause(std::uint64_t ms);
+    // Today's local date as year * 1000 + month * 100 + day.
+    std::uint32_t TodayStamp() const;
+    // visitedFriends from `hadVisitFrd` when `lastVisitFrd` is today's stamp.
+    void LoadVisitedFriends();
+    // Adds the stamina that parties earned since the last pass.
+    void FoldPartyStamina();
+    std::vector<PrivateRoomEntry> RoomsForView() const;
+
+    AccountView* owner_;
+    WorkerEnvironment env_;
+    std::unique_ptr<GameSession> session_;
+    const CMacros& macros_;
+    CResManager& resources_;
+    UserConfig* config_ = nullptr;
+
+    std::recursive_mutex lock_;  // taskQueue_, runState_, visitedFriends_
+    TaskQueue taskQueue_;
+    std::uint32_t runState_ = kStopped;
+    std::set<std::uint32_t> visitedFriends_;
+
+    StopSignal stop_;
+    StoppableThread thread_;
+    std::uint64_t passCount_ = 0;
+
+    // --- Account state; written by the worker thread only ---
+    PlayerState player_;
+    PartyPlayerLink partyPlayer_;
+    StaffState staff_;
+    SessionCounters counters_;
+    std::uint32_t vampireCount_ = 0;
+    std::uint32_t newbieRewardState_ = 0;
+    std::uint32_t lastGuestRefreshTime_ = 0;
+    std::uint32_t roomsStopped_ = 0;
+    std::uint32_t serverTime_ = 0;
+    std::int32_t serverTimeOffset_ = 0;
+    std::set<std::uint32_t> checkVampireIds_;
+    std::vector<std::uint32_t> mixingWineIds_;
+    std::vector<std::uint32_t> unlockedGuestTypes_;
+    std::vector<WineStoreEntry> wineStore_;
+    std::vector<FriendEntry> friends_;
+    std::vector<ItemEntry> items_;
+    std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+};

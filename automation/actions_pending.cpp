@@ -1,0 +1,33 @@
+// Handlers whose actions are not built yet: they do nothing. Each moves to
+// its feature's file when that feature is written.
+#include "automation/account_worker.h"
+
+void AccountWorker::UpdateClubStatus() {}
+void AccountWorker::UpdateUserInfo() {}
+void AccountWorker::CollectMoney(std::uint32_t) {}
+void AccountWorker::UpdateWineStore() {}
+void AccountWorker::UpgradeStock() {}
+void AccountWorker::MixWine() {}
+void AccountWorker::CollectStars() {}
+void AccountWorker::CollectVampireHeart(std::uint32_t) {}
+void AccountWorker::UpdateData() {}
+void AccountWorker::UpdateFriendList() {}
+void AccountWorker::UpdateStamina() {}
+void AccountWorker::UnlockWine() {}
+void AccountWorker::UpgradeGlass() {}
+void AccountWorker::KillVampire() {}
+void AccountWorker::ConfiscateVampires() {}
+void AccountWorker::ClaimNewbieReward() {}
+void AccountWorker::DailyLottery() {}
+void AccountWorker::HireFriends() {}
+void AccountWorker::VisitFriends() {}
+void AccountWorker::RepairEquipment(std::uint32_t) {}
+void AccountWorker::ReceiveRoomGuests() {}
+void AccountWorker::RefreshRoomGuests() {}
+void AccountWorker::Plant() {}
+void AccountWorker::Harvest() {}
+void AccountWorker::PlantOrnamental() {}
+void AccountWorker::WaterPlants() {}
+void AccountWorker::UpdatePrivateRooms() {}
+void AccountWorker::UpdateHireTimers() {}
+void AccountWorker::CheckRoomTimers() {}

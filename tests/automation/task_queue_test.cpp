@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "automation/scheduled_task.h"
+
+namespace {
+
+std::vector<std::uint64_t> drain(TaskQueue queue) {
+    std::vector<std::uint64_t> due;
+    for (; !queue.empty(); queue.pop()) due.push_back(queue.top().dueTick);
+    return due;
+}
+
+TEST(TaskQueue, EarliestDueComesFirstAcrossTheOld32BitBoundaries) {
+    // Due times keep counting past 2^31 and 2^32 ms instead of wrapping.
+    const std::uint64_t near31 = (1ull << 31) - 100;
+    const std::uint64_t near32 = (1ull << 32) - 100;
+    TaskQueue queue;
+    for (std::uint64_t due :
+         {near32 + 200, near31 + 200, std::uint64_t{7000}, near31, near32, std::uint64_t{5000}})
+        queue.push({1, 0, due, 0});
+    EXPECT_EQ(drain(queue),
+              (std::vector<std::uint64_t>{5000, 7000, near31, near31 + 200, near32, near32 + 200}));
+}
+
+TEST(TaskQueue, CopiesAreIndependentSnapshots) {
+    TaskQueue queue;
+    queue.push({2, 0, 10, 0});
+    TaskQueue copy = queue;
+    copy.pop();
+    queue.push({7, 0, 5, 0});
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue.top().actionId, 7u);
+}
+
+TEST(ScheduledTask, ActionNames) {
+    struct Case {
+        std::uint32_t id;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "更新俱乐部状态"}, Case{14, "获取材料列表"},
+                          Case{22, "零点更新数据"}, Case{30, "更新消息列表"},
+                          Case{31, "更新包房数据"}, Case{32, ""}})
+        EXPECT_EQ((ScheduledTask{c.id, 0, 0, 0}.GetActionName()), c.name) << c.id;
+}
+
+TEST(CActionList, OffersThirteenActionsInOrder) {
+    EXPECT_EQ(CActionList::GetInstance().GetList(),
+              (std::vector<std::uint32_t>{4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 18, 20, 21}));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "tests/support/worker_fixture.h"
+
+namespace {
+
+using U = UserConfig;
+
+class WorkerCoreTest : public WorkerTest {};
+
+TEST_F(WorkerCoreTest, DueTickAddsJitterOnlyToANonzeroDelay) {
+    makeWorker();
+    const std::uint64_t now = clock.monotonicMs();
+    random.value = 5999;  // draws 5999 % 3000
+    EXPECT_EQ(worker->DueTick(0, true), now);
+    EXPECT_EQ(worker->DueTick(600, false), now + 600'000);
+    EXPECT_EQ(worker->DueTick(600, true), now + 602'999);
+    // Seven days ahead comes out exactly; nothing wraps at 32 bits.
+    EXPECT_EQ(worker->DueTick(7'200'000, false), now + 7'200'000'000ull);
+}
+
+TEST_F(WorkerCoreTest, QueueTimeGatesDropTasksOfActionsSwitchedOff) {
+    struct Case {
+        std::uint32_t actionId;
+        std::int32_t U::*gate;  // null: always queued
+    };
+    const Case cases[] = {{1, nullptr},
+                          {3, &U::autoCommercialMoney},
+                          {5, &U::autoUpStock},
+                          {6, &U::autoMixingWine},
+                          {7, &U::autoCollectStar},
+                          {8, nullptr},
+                          {12, &U::autoUnlockWine},
+                          {13, &U::autoUpWineGlass},
+                          {15, &U::autoVampKill},
+                          {16, &U::autoCheckVmp},
+                          {17, &U::autoGetWard},
+                          {18, &U::autoGetWard},
+                          {20, &U::autoHireFriend},
+                          {21, &U::autoVisitFriend},
+                          {23, nullptr},
+                          {24, &U::autoSrvGuest},
+                          {26, &U::autoPlant},
+                          {27, &U::autoHarvest},
+                          {28, &U::autoPlant2},
+                          {29, &U::autoWater},
+                          {31, &U::autoSrvGuest},
+                          {40, nullptr}};
+    makeWorker();
+    for (const Case& c : cases) {
+        if (c.gate) options().*c.gate = 0;
+        worker->AddTask({c.actionId, 0, clock.monotonicMs() + 1000, 0});
+        EXPECT_EQ(worker->HasTask(c.actionId), c.gate == nullptr) << c.actionId;
+        if (c.gate) {
+            options().*c.gate = 1;
+            worker->AddTask({c.actionId, 0, clock.monotonicMs() + 1000, 0});
+            EXPECT_TRUE(worker->HasTask(c.actionId)) << c.actionId;
+        }
+    }
+}
+
+TEST_F(WorkerCoreTest, HasTaskRemovesNothing) {
+    makeWorker();
+    for (std::uint32_t id : {2u, 31u, 7u}) worker->AddTask({id, 0, clock.monotonicMs() + 1000, 0});
+    EXPECT_TRUE(worker->HasTask(31));
+    EXPECT_FALSE(worker->HasTask(9));
+    EXPECT_EQ(queued().size(), 3u);
+}
+
+TEST_F(WorkerCoreTest, ATaskDueExactlyNowWaitsOnePass) {
+    makeWorker();
+    worker->SetRunState(AccountWorker::kRunning);
+    worker->AddTask({14, 0, clock.monotonicMs(), 0});  // an id without a handler
+    worker->RunPass();
+    EXPECT_TRUE(worker->HasTask(14));
+    worker->RunPass();
+    EXPECT_FALSE(worker->HasTask(14));
+}
+
+TEST_F(WorkerCoreTest, DueTasksWaitWhilePausedOrStoppedAndThenRunOnePerPass) {
+    makeWorker();
+    for (std::uint32_t id : {30u, 19u, 14u}) worker->AddTask({id, 0, clock.monotonicMs() + id, 0});
+    for (std::uint32_t state : {AccountWorker::kStopped, AccountWorker::kPaused}) {
+        worker->SetRunState(state);
+        runPasses(5);
+        EXPECT_EQ(queued().size(), 3u);
+    }
+    worker->SetRunState(AccountWorker::kRunning);
+    for (std::uint32_t next : {19u, 30u}) {
+        worker->RunPass();
+        EXPECT_EQ(queued().front().actionId, next);
+    }
+    worker->RunPass();
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(WorkerCoreTest, RestartLeavesExactlyTheTwoStartingActionsDueAtOnce) {
+    makeWorker();
+    for (std::uint32_t id : {3u, 9u, 25u}) worker->AddTask({id, 0, clock.monotonicMs() + 5000, 0});
+    worker->Restart();
+    const auto tasks = queued();
+    ASSERT_EQ(tasks.size(), 2u);
+    for (const ScheduledTask& task : tasks) {
+        EXPECT_TRUE(task.actionId == 1 || task.actionId == 2);
+        EXPECT_EQ(task.dueTick, clock.monotonicMs());
+    }
+}
+
+TEST_F(WorkerCoreTest, MidnightUpdateRestartsTheAccount) {
+    makeWorker();
+    worker->SetRunState(AccountWorker::kRunning);
+    worker->AddTask({9, 0, clock.monotonicMs() + 60'000, 0});
+    worker->AddTask({22, 0, clock.monotonicMs() + 1, 0});
+    runPasses(2);
+    EXPECT_FALSE(worker->HasTask(9));
+    EXPECT_TRUE(worker->HasTask(1));
+    EXPECT_TRUE(worker->HasTask(2));
+}
+
+TEST_F(WorkerCoreTest, FriendsVisitedTodayAreThoseStampedWithTodaysDateOnly) {
+    // 1 January 2025: under the year-day stamp last year's 31 December
+    // (2,025,231) is greater than today (2,025,101) but is not today.
+    clock.setWallSeconds(fromLocalTime({2025, 1, 1, 12, 0, 0}));
+    struct Case {
+        std::int32_t lastVisitFrd;
+        bool loaded;
+    };
+    for (const Case& c : {Case{2'025'101, true}, Case{2'025'231, false}, Case{0, false}}) {
+        options().lastVisitFrd = c.lastVisitFrd;
+        options().hadVisitFrd = "10001,10002,";
+        makeWorker();
+        const std::set<std::uint32_t> expected =
+            c.loaded ? std::set<std::uint32_t>{10001, 10002} : std::set<std::uint32_t>{};
+        EXPECT_EQ(worker->VisitedFriendsSnapshot(), expected) << c.lastVisitFrd;
+    }
+}
+
+TEST_F(WorkerCoreTest, LogsItsStartAndDropsEmptyTexts) {
+    makeWorker();
+    worker->Log("");
+    EXPECT_EQ(view.logs(), std::vector<std::string>{"登录成功"});
+}
+
+TEST_F(WorkerCoreTest, EveryFifthPassRefreshesTheTaskStaffAndRoomPanels) {
+    makeWorker();
+    worker->AddTask({10, 0, clock.monotonicMs() + 90'500, 0});
+    runPasses(4);
+    EXPECT_FALSE(view.tasks());
+    worker->RunPass();
+    ASSERT_TRUE(view.tasks());
+    EXPECT_EQ(view.tasks()->size(), 1u);
+    EXPECT_EQ(view.tasksAtMs(), clock.monotonicMs());
+    EXPECT_TRUE(view.staff());
+    EXPECT_TRUE(view.rooms());
+}
+
+TEST_F(WorkerCoreTest, StopEndsTheThreadAndJoinsIt) {
+    makeWorker();
+    worker->SetRunState(AccountWorker::kRunning);
+    worker->Start();
+    worker->Stop();
+    const std::size_t before = view.logs().size();
+    worker->Log("after");
+    EXPECT_EQ(view.logs().size(), before + 1);  // still usable, and nothing else writes
+}
+
+}  // namespace

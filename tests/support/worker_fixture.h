@@ -1,0 +1,118 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_config.h"
+#include "app/user_config.h"
+#include "automation/account_worker.h"
+#include "automation/res_manager.h"
+#include "fake_clock.h"
+#include "platform_doubles.h"
+#include "recording_view.h"
+#include "sim/game_world.h"
+#include "sim/local_http_server.h"
+#include "sim/web_login_world.h"
+#include "temp_dir.h"
+#include "transport/http_client.h"
+
+// Draws a value the test chooses.
+class FixedRandom : public RandomSource {
+  public:
+    std::uint32_t next(std::uint32_t bound) override { return bound == 0 ? 0 : value % bound; }
+    std::uint32_t value = 0;
+};
+
+// One account's worker against the local game world on loopback, its clock
+// held by the test: every sleep of the worker moves the clock on at once.
+class WorkerTest : public ::testing::Test {
+  protected:
+    static constexpr std::uint32_t kQq = 10001;
+    static constexpr const char* kQqText = "10001";
+    static constexpr const char* kSkey = "@skTest01";
+
+    WorkerTest() : config(dir / "config.xml", dir.path()), world(server, clock), webLogin(server) {
+        world.addAccount(kQq, kSkey);
+        server.start();
+    }
+    ~WorkerTest() override {
+        if (worker) worker->Stop();
+    }
+
+    InstallationSettings settings() const {
+        InstallationSettings settings;
+        const std::string local = "127.0.0.1:" + std::to_string(server.port());
+        settings.gameDataHost = "127.0.0.1";
+        settings.gameDataPort = server.port();
+        settings.gameWebHost = "game.test";
+        settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = local;
+        settings.loginImageCacheHost = local;
+        return settings;
+    }
+
+    // The options of the test's account, before the worker is made.
+    UserConfig& options() { return *config.GetUser(kQqText); }
+
+    AccountWorker& makeWorker() {
+        worker = std::make_unique<AccountWorker>(
+            &view,
+            WorkerEnvironment{clock, random, config, resources, boxes, settings(), kShortTimeouts});
+        worker->StartSession(kQqText, kSkey, &client);
+        return *worker;
+    }
+
+    // Runs the worker the way its start button does.
+    AccountWorker& startWorker() {
+        makeWorker();
+        worker->SetRunState(AccountWorker::kRunning);
+        worker->Restart();
+        return *worker;
+    }
+
+    void runPasses(int passes) {
+        for (int i = 0; i < passes; ++i) worker->RunPass();
+    }
+    // Passes until `done` holds; false when it did not within `maxPasses`.
+    bool runUntil(const std::function<bool()>& done, int maxPasses = 10'000) {
+        for (int i = 0; i < maxPasses; ++i) {
+            if (done()) return true;
+            worker->RunPass();
+        }
+        return done();
+    }
+
+    std::vector<ScheduledTask> queued() {
+        std::vector<ScheduledTask> tasks;
+        for (TaskQueue queue = worker->QueueSnapshot(); !queue.empty(); queue.pop())
+            tasks.push_back(queue.top());
+        return tasks;
+    }
+    // The earliest queued task of the action; dueTick 0 when there is none.
+    ScheduledTask queuedTask(std::uint32_t actionId) {
+        for (const ScheduledTask& task : queued())
+            if (task.actionId == actionId) return task;
+        return {};
+    }
+
+    static inline const ConnectionTimeouts kShortTimeouts{std::chrono::milliseconds(500),
+                                                          std::chrono::milliseconds(500),
+                                                          std::chrono::milliseconds(500)};
+
+    TempDir dir;
+    FakeClock clock;
+    FixedRandom random;
+    CGameConfig config;
+    CResManager resources;
+    ScriptedMessageBox boxes;
+    RecordingView view;
+    sim::LocalHttpServer server;
+    sim::GameWorld world;
+    sim::WebLoginWorld webLogin;
+    HttpClient client{kShortTimeouts};
+    std::unique_ptr<AccountWorker> worker;
+};
