@@ -24,6 +24,9 @@ class Clock;
 class GameSession;
 class HttpClient;
 class MessageBoxSeam;
+struct Cmd21Op3;
+struct Cmd2Op2Part6;
+struct Cmd2Op2Part7;
 struct GameMessage;
 struct UserConfig;
 
@@ -116,6 +119,18 @@ class AccountWorker {
     void PlantOrnamental();                           // 28
     void WaterPlants();                               // 29
     void UpdatePrivateRooms();                        // 31
+
+    // --- Operations the user-info action calls into ---
+    void SetItemCount(std::uint32_t itemId, std::uint32_t count);
+    void LoadWineStore(const Cmd2Op2Part7& store);
+    void SetMixingRecords(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2Part6& bar);
+    // The day's message, gift-pack and membership claims.
+    void MakeDailyClaims(const Cmd21Op3* messageBox);
+    void ClickRoomHeart(std::uint32_t roomIndex);
+    void PlayDice(std::uint32_t roomIndex);
+    void BuyRoomGuests();
+    // A new skey through the web login; "" when it failed.
+    std::string Relogin();
 
     // --- Every fifth pass ---
     // Recomputes the staff's remaining hire times and frees expired posts.
