@@ -126,8 +126,8 @@ void CGameConfig::Load() {
         accounts_[id] = std::move(record);
     }
 
-    const auto unopened = [](const SealedPassword& p) {
-        return !p.sealed.empty() && p.digest.empty();
+    const auto unopened = [](const SealedPassword& password) {
+        return !password.sealed.empty() && password.digest.empty();
     };
     if (unopened(sealedDefaultPassword_)) reportUnopenedPassword("the default account");
     for (const auto& [id, sealed] : sealedPasswords_)

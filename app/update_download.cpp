@@ -297,6 +297,8 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
             if (stop.requested()) return UpdateOutcome::Stopped;
             const fs::path file = staged / name;
             fs::create_directories(file.parent_path());
+            // Set-id bits are dropped; an entry without permission bits (no
+            // Unix host, or none recorded) becomes a plain file.
             constexpr mode_t kPermissionBits = 0777;
             constexpr mode_t kPlainFile = 0666;
             UnpackedFile out(file, mode != modes.end() && (mode->second & kPermissionBits) != 0
