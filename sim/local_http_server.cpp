@@ -188,8 +188,8 @@ void LocalHttpServer::start() {
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(8);
     params->setKeepAlive(false);
-    // Without it a request that stops half-way holds its thread for a minute,
-    // and a few such requests leave none to answer anyone else.
+    // With Poco's default of a minute, a few requests that stop half-way hold
+    // every thread and leave none to answer anyone else.
     params->setTimeout(Poco::Timespan(
         std::chrono::duration_cast<std::chrono::microseconds>(limits_.requestTimeout).count()));
     server_ = std::make_unique<Poco::Net::HTTPServer>(new Dispatcher(*this), socket, params);

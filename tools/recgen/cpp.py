@@ -162,7 +162,7 @@ class Emitter:
     @staticmethod
     def gated(since, stmt):
         cond = 'cut >= %d && ' % since if since > 1 else ''
-        return '    if (%s(res = %s)) return res;' % (cond, stmt)
+        return 'if (%s(res = %s)) return res;' % (cond, stmt)
 
     def define_record(self, t):
         out = [self.constructor(t.name, [(f.name, initial(f.type)) for f in t.fields]), '']
@@ -179,7 +179,7 @@ class Emitter:
                 cond = 'if (cut >= %d) ' % f.since if f.since > 1 else ''
                 out.append('%s%swire::PackInt(buf, %s);' % (indent, cond, f.name))
             else:
-                out.append(indent + self.gated(f.since, stmt).lstrip())
+                out.append(indent + self.gated(f.since, stmt))
         out.append(indent + 'return res;')
         return out
 
@@ -190,6 +190,7 @@ class Emitter:
             return out + self.pack_fields(t, '    ') + ['}']
         _, width, offset = t.indicator
         out.append('    const uint32_t start = buf.Position();')
+        out.append('    // The indicator is filled in also when a later field fails.')
         out.append('    const int32_t fieldsResult = [&] {')
         out += self.pack_fields(t, '        ')
         out.append('    }();')
@@ -211,7 +212,7 @@ class Emitter:
             out.append('    [[maybe_unused]] const uint32_t cut = wire::ClampCut(cutVer, kNewest);')
             out.append('    int32_t res = rc::kOk;')
         for f in t.fields:
-            out.append(self.gated(f.since, self.unpack_stmt(t, f)))
+            out.append('    ' + self.gated(f.since, self.unpack_stmt(t, f)))
         out.append('    return res;')
         out.append('}')
         return out
