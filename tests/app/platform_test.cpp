@@ -224,11 +224,13 @@ TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise) {
     EXPECT_EQ(defaults.roomPolicyPort, 843);
     EXPECT_EQ(defaults.gameDataPort, 80);
     EXPECT_EQ(defaults.updatePublicKey, "");
+    EXPECT_EQ(defaults.httpExchangeDeadline, std::chrono::seconds(120));
 
     std::ofstream(folder / "kuvo.ini") << "[game]\ndata_host = 127.0.0.1\ndata_port = 8081\n"
                                           "[login]\ncheck_host = 127.0.0.1:9001\n"
                                           "[room]\nlogin_port = notaport\npolicy_port = 70000\n"
-                                          "[update]\nhost = 127.0.0.1:9002\npublic_key = abcd\n";
+                                          "[update]\nhost = 127.0.0.1:9002\npublic_key = abcd\n"
+                                          "[http]\nexchange_deadline = 5\n";
     const auto settings = InstallationSettings::load(folder / "kuvo.ini");
     EXPECT_EQ(settings.gameDataPort, 8081);
     EXPECT_EQ(settings.loginCheckHost, "127.0.0.1:9001");
@@ -237,6 +239,7 @@ TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise) {
     EXPECT_EQ(settings.roomPolicyPort, 843);
     EXPECT_EQ(settings.updateHost, "127.0.0.1:9002");
     EXPECT_EQ(settings.updatePublicKey, "abcd");
+    EXPECT_EQ(settings.httpExchangeDeadline, std::chrono::seconds(5));
 }
 
 TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {

@@ -676,4 +676,14 @@ TEST_F(GameSessionUnsendableTest, RequestsThatCannotBeBuiltOrPackedAreNotSent) {
     EXPECT_EQ(world.requestCount(), 0u);
 }
 
+// The count travels in one byte: a list of 256 ids must not go out as an
+// empty mix, nor one of 266 as a mix of its first ten.
+TEST_F(GameSessionUnsendableTest, MixWineRefusesEveryListLongerThanTen) {
+    for (std::size_t length : {11u, 255u, 256u, 266u, 1000u}) {
+        EXPECT_FALSE(session->MixWine(std::vector<uint32_t>(length, 1))) << length;
+        EXPECT_EQ(session->lastError(), "request cannot be packed") << length;
+    }
+    EXPECT_EQ(world.requestCount(), 0u);
+}
+
 }  // namespace
