@@ -31,6 +31,7 @@ CHyperLink::CHyperLink(const QString& text, QWidget* parent)
     setFont(linkFont(font()));
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+    setToolTipDuration(1600);
     fitToText();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,6 +54,11 @@ DialogTemplate sampleTemplate() {
                 {1005, K::ComboBox, "", QRect(50, 40, 60, 12), kSorted},
                 {1006, K::GroupBox, "统计", QRect(4, 56, 100, 20), kHidden},
             }};
+}
+
+TEST(Fonts, ChineseTextHasAFontToRenderWith) {
+    // The install script brings one; without it every Chinese text shows as boxes.
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
 }
 
 TEST(DialogUnits, TurnIntoPixelsTheSameWayForEveryTemplate) {

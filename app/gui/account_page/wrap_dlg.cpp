@@ -60,6 +60,7 @@ std::string countdown(std::uint64_t dueTick, std::uint64_t nowMs) {
     return FormatDuration(static_cast<std::int32_t>(std::min<std::uint64_t>(seconds, INT_MAX)));
 }
 
+// A list entry shows on one line; its line end would make it two.
 QString withoutLineEnd(QString entry) {
     if (entry.endsWith(QStringLiteral("\r\n"))) entry.chop(2);
     return entry;
