@@ -52,12 +52,13 @@ class DesktopWebPageOpener : public WebPageOpener {
         if (!IsWebAddress(url)) return false;
         const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
         if (onUserInterfaceThread()) return QDesktopServices::openUrl(address);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) return false;
-        QMetaObject::invokeMethod(
-            application, [address] { QDesktopServices::openUrl(address); }, Qt::QueuedConnection);
+        if (!QCoreApplication::instance()) return false;
+        requests_.Post([address] { QDesktopServices::openUrl(address); });
         return true;
     }
+
+  private:
+    UiThreadQueue requests_;
 };
 
 }  // namespace
@@ -72,17 +73,12 @@ MessageBoxAnswer QtMessageBox::show(const std::string& caption, const std::strin
     if (buttons != MessageBoxButtons::Ok)
         return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
                                                    : MessageBoxAnswer::Cancel;
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [caption, text] {
-                auto* box = new QMessageBox(QApplication::activeWindow());
-                fillBox(*box, caption, text, MessageBoxButtons::Ok);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->show();
-            },
-            Qt::QueuedConnection);
-    }
+    notices_.Post([caption, text] {
+        auto* box = new QMessageBox(QApplication::activeWindow());
+        fillBox(*box, caption, text, MessageBoxButtons::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
     return MessageBoxAnswer::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/seams.h"
+#include "platform/ui/ui_thread_queue.h"
 
 // The user-interface seams on the desktop.
 
@@ -16,6 +17,9 @@ class QtMessageBox : public MessageBoxSeam {
   public:
     MessageBoxAnswer show(const std::string& caption, const std::string& text,
                           MessageBoxButtons buttons) override;
+
+  private:
+    UiThreadQueue notices_;
 };
 
 // Opens http and https addresses in the desktop's web browser, from any

@@ -185,8 +185,6 @@ TEST(TabSheet, HoldsSixteenPagesAndShowsTheClickedOne) {
     EXPECT_EQ(sheet.currentIndex(), 3);
     EXPECT_TRUE(pages[3]->isVisible());
     EXPECT_FALSE(pages[0]->isVisible());
-    // The sheet owns the pages' windows now; hand them back before both go.
-    for (int i = 0; i < 16; ++i) pages[i]->setParent(nullptr);
 }
 
 class HyperLinkTest : public ::testing::Test {

@@ -76,7 +76,7 @@ CWrapDlg::CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener
 CWrapDlg::~CWrapDlg() {
     // Nothing may call into the page once it goes: the worker is stopped and
     // joined before its log file and windows. Whatever it posted and the
-    // user-interface thread has not run yet goes with the window.
+    // user-interface thread has not run yet goes with the page.
     StopWorker();
     worker_.reset();
     logFile_.Close();
@@ -159,15 +159,10 @@ void CWrapDlg::OnBnClickedOpenGame() {
     opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html");
 }
 
-template <class Show>
-void CWrapDlg::post(Show&& show) {
-    QMetaObject::invokeMethod(this, std::forward<Show>(show), Qt::QueuedConnection);
-}
-
 void CWrapDlg::AppendLog(std::string text) {
     const QString line = FormatLogLine(environment_.clock.localTime(), text);
     logFile_.Append(line.toStdString());
-    post([this, entries = SplitLogEntry(line)] {
+    updates_.Post([this, entries = SplitLogEntry(line)] {
         // The continuation goes in first, so that the start shows above it.
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
             logList_->insertItem(0, withoutLineEnd(*entry));
@@ -191,7 +186,7 @@ void CWrapDlg::ShowPlayerInfo(PlayerState player) {
         {I::kLuxury, std::to_string(player.luxury)},
         {I::kScene, player.sceneName},
     };
-    post([this, texts = std::to_array(texts)] {
+    updates_.Post([this, texts = std::to_array(texts)] {
         for (const auto& [id, text] : texts) infoPage_->SetDlgItemText(id, text);
     });
 }
@@ -204,7 +199,7 @@ void CWrapDlg::ShowCounters(SessionCounters counters) {
         {kStarsStat, Poco::format("收集星星：%u", counters.stars)},
         {kWinesStat, Poco::format("调制美酒：%u", counters.winesMixed)},
     };
-    post([this, texts = std::to_array(texts)] {
+    updates_.Post([this, texts = std::to_array(texts)] {
         for (const auto& [id, text] : texts) SetDlgItemText(id, text);
     });
 }
@@ -217,7 +212,7 @@ void CWrapDlg::ShowTasks(TaskQueue tasks, std::uint64_t nowMs) {
         rows.push_back(
             {rowNumber(rows.size()), task.GetActionName(), countdown(task.dueTick, nowMs)});
     }
-    post([list = taskPage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = taskPage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }
@@ -230,7 +225,7 @@ void CWrapDlg::ShowWines(std::vector<WineStoreEntry> wines) {
                         Poco::format("%d / %d", static_cast<int>(wine.stock),
                                      static_cast<int>(wine.capacity))});
     }
-    post([list = winePage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = winePage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }
@@ -241,7 +236,7 @@ void CWrapDlg::ShowFriends(std::vector<FriendEntry> friends) {
         rows.push_back({rowNumber(rows.size()), Poco::format("%u", entry.qqNumber), entry.name,
                         Poco::format("%u", entry.level), Poco::format("%u", entry.luxury)});
     }
-    post([list = friendsPage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = friendsPage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }
@@ -253,7 +248,7 @@ void CWrapDlg::ShowStaff(StaffState staff) {
         rows.push_back({rowNumber(role), kRoleNames[role], staff.hiredName[role],
                         FormatDuration(staff.remainingSeconds[role])});
     }
-    post([list = hirePage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = hirePage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }
@@ -264,7 +259,7 @@ void CWrapDlg::ShowItems(std::vector<ItemEntry> items) {
         rows.push_back(
             {rowNumber(rows.size()), item.name, item.category, Poco::format("%u", item.count)});
     }
-    post([list = itemPage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = itemPage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }
@@ -277,7 +272,7 @@ void CWrapDlg::ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) {
                         room.guestId > 0 ? "接待中" : "空闲",
                         FormatDuration(room.remainingSeconds)});
     }
-    post([list = guestPage_->List(), rows = std::move(rows)]() mutable {
+    updates_.Post([list = guestPage_->List(), rows = std::move(rows)]() mutable {
         list->SetRows(std::move(rows));
     });
 }

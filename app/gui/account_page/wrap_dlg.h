@@ -7,6 +7,7 @@
 #include "automation/account_view.h"
 #include "automation/account_worker.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/ui_thread_queue.h"
 
 class CFriendsDlg;
 class CGuestDlg;
@@ -83,15 +84,14 @@ class CWrapDlg : public CDialog, public AccountView {
     void OnCancel() override {}
 
   private:
-    // Runs `show` on the user-interface thread; dropped if the page goes
-    // first.
-    template <class Show>
-    void post(Show&& show);
-
     WorkerEnvironment environment_;
     WebPageOpener& opener_;
     std::unique_ptr<AccountWorker> worker_;
     AccountLogFile logFile_;
+    // What the page shows, on its way from any thread to the
+    // user-interface thread; what is still on the way when the page goes is
+    // dropped.
+    UiThreadQueue updates_;
 
     // Windows owned by the page's window.
     CListBox* logList_ = nullptr;
