@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build python3 pkg-config
   libpoco-dev libssl-dev zlib1g-dev
   qt6-base-dev libgl-dev
+  fonts-wqy-microhei xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libprotobuf-dev protobuf-compiler
   clang libclang-rt-14-dev

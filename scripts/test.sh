@@ -7,3 +7,7 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset dev -j "$jobs"
+# The windows once more on a real X server, when one can be had.
+if command -v xvfb-run >/dev/null; then
+  QT_QPA_PLATFORM=xcb xvfb-run -a ctest --preset dev -j "$jobs" -L gui
+fi

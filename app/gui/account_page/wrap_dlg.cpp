@@ -1,0 +1,278 @@
+#include "app/gui/account_page/wrap_dlg.h"
+
+#include <Poco/Format.h>
+
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <utility>
+
+#include "app/gui/account_page/list_pages.h"
+#include "app/gui/account_page/log_entry.h"
+#include "app/text_utils.h"
+#include "platform/clock.h"
+#include "platform/seams.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/tab_sheet.h"
+
+namespace {
+
+using K = ControlKind;
+
+DialogTemplate pageTemplate() {
+    return {
+        129,
+        {355, 375},
+        true,
+        {
+            {CWrapDlg::kTabs, K::Tab, "", QRect(0, 0, 355, 205)},
+            {CWrapDlg::kStartScan, K::Button, "开始扫描", QRect(5, 209, 60, 16)},
+            {CWrapDlg::kStopScan, K::Button, "停止扫描", QRect(70, 209, 60, 16), kDisabled},
+            {CWrapDlg::kOpenGame, K::Button, "打开游戏", QRect(290, 209, 60, 16)},
+            {kNoControlId, K::GroupBox, "操作日志 [                    ]", QRect(2, 230, 236, 143)},
+            // Sits inside the frame's title; it does nothing.
+            {kNoControlId, K::Static, "清空日志", QRect(48, 230, 34, 9)},
+            {CWrapDlg::kLog, K::ListBox, "", QRect(6, 242, 228, 127)},
+            {kNoControlId, K::GroupBox, "统计数据", QRect(242, 230, 111, 143)},
+            {CWrapDlg::kMoneyStat, K::Static, "钞票： -", QRect(250, 246, 98, 10)},
+            {CWrapDlg::kRatingStat, K::Static, "评价： -", QRect(250, 264, 98, 10)},
+            {CWrapDlg::kExpStat, K::Static, "经验： -", QRect(250, 282, 98, 10)},
+            {CWrapDlg::kStarsStat, K::Static, "收集星星： -", QRect(250, 300, 98, 10)},
+            {CWrapDlg::kWinesStat, K::Static, "调制美酒： -", QRect(250, 318, 98, 10)},
+        }};
+}
+
+const std::array<const char*, StaffState::kRoles> kRoleNames = {"DJ", "调酒师", "服务生", "保安",
+                                                                "领舞"};
+
+std::string signedText(std::uint32_t value) {
+    return std::to_string(static_cast<std::int32_t>(value));
+}
+
+// The list's row number, from 1.
+std::string rowNumber(std::size_t index) { return Poco::format("%d", static_cast<int>(index + 1)); }
+
+// Whole seconds until `dueTick`, "已超时" once it has passed.
+std::string countdown(std::uint64_t dueTick, std::uint64_t nowMs) {
+    if (dueTick <= nowMs) return "已超时";
+    const std::uint64_t seconds = (dueTick - nowMs) / 1000;
+    return FormatDuration(static_cast<std::int32_t>(std::min<std::uint64_t>(seconds, INT_MAX)));
+}
+
+// A list entry shows on one line; its line end would make it two.
+QString withoutLineEnd(QString entry) {
+    if (entry.endsWith(QStringLiteral("\r\n"))) entry.chop(2);
+    return entry;
+}
+
+}  // namespace
+
+CWrapDlg::CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener)
+    : CDialog(pageTemplate(), parent), environment_(std::move(environment)), opener_(opener) {
+    Create();
+}
+
+CWrapDlg::~CWrapDlg() {
+    // Nothing may call into the page once it goes: the worker is stopped and
+    // joined before its log file and windows. Whatever it posted and the
+    // user-interface thread has not run yet goes with the page.
+    StopWorker();
+    worker_.reset();
+    logFile_.Close();
+}
+
+bool CWrapDlg::OnInitDialog() {
+    logList_ = Item<CListBox>(kLog);
+    tabs_ = Item<CTabSheet>(kTabs);
+    infoPage_ = new CMyInfoDlg(tabs_);
+    taskPage_ = new CTaskDlg(tabs_);
+    winePage_ = new CWineDlg(tabs_);
+    friendsPage_ = new CFriendsDlg(tabs_);
+    hirePage_ = new CHireDlg(tabs_);
+    itemPage_ = new CItemDlg(tabs_);
+    guestPage_ = new CGuestDlg(tabs_);
+    tabs_->AddPage("主要信息", infoPage_);
+    tabs_->AddPage("任务", taskPage_);
+    tabs_->AddPage("酒库", winePage_);
+    tabs_->AddPage("好友", friendsPage_);
+    tabs_->AddPage("雇佣", hirePage_);
+    tabs_->AddPage("物品", itemPage_);
+    tabs_->AddPage("包房", guestPage_);
+    tabs_->Show();
+
+    connect(Item<QPushButton>(kStartScan), &QPushButton::clicked, this,
+            &CWrapDlg::OnBnClickedStartScan);
+    connect(Item<QPushButton>(kStopScan), &QPushButton::clicked, this,
+            &CWrapDlg::OnBnClickedStopScan);
+    connect(Item<QPushButton>(kOpenGame), &QPushButton::clicked, this,
+            &CWrapDlg::OnBnClickedOpenGame);
+    return true;
+}
+
+void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpClient* client) {
+    if (worker_) return;
+    worker_ = std::make_unique<AccountWorker>(this, environment_);
+    // Its "登录成功" reaches the list only: the file is not open yet.
+    worker_->StartSession(qqText, skey, client);
+    // The day of the start names the file for the page's whole life. It is
+    // open before the worker's thread runs, so none of its lines miss it.
+    const LocalTime today = environment_.clock.localTime();
+    logFile_.Open(
+        Poco::format("./logs/%s_%04d%02d%02d.log", qqText, today.year, today.month, today.day));
+    worker_->Start();
+}
+
+void CWrapDlg::StopWorker() {
+    if (worker_) worker_->Stop();
+}
+
+void CWrapDlg::OnBnClickedStartScan() {
+    if (!worker_) return;
+    const std::uint32_t state = worker_->GetRunState();
+    if (state == AccountWorker::kRunning) {
+        worker_->SetRunState(AccountWorker::kPaused);
+        SetDlgItemText(kStartScan, "开始扫描");
+        EnableDlgItem(kStopScan, true);
+        AppendLog("暂停扫描...");
+        return;
+    }
+    // A start after a stop begins afresh; a resume keeps the queue. The
+    // queue is renewed before the worker may take from it again.
+    if (state == AccountWorker::kStopped) worker_->Restart();
+    worker_->SetRunState(AccountWorker::kRunning);
+    SetDlgItemText(kStartScan, "暂停扫描");
+    EnableDlgItem(kStopScan, true);
+    AppendLog("开始扫描...");
+}
+
+void CWrapDlg::OnBnClickedStopScan() {
+    if (!worker_) return;
+    worker_->SetRunState(AccountWorker::kStopped);
+    SetDlgItemText(kStartScan, "开始扫描");
+    EnableDlgItem(kStopScan, false);
+    AppendLog("停止扫描...");
+}
+
+void CWrapDlg::OnBnClickedOpenGame() {
+    // Built from the installation's settings alone.
+    opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html");
+}
+
+void CWrapDlg::AppendLog(std::string text) {
+    const QString line = FormatLogLine(environment_.clock.localTime(), text);
+    logFile_.Append(line.toStdString());
+    updates_.Post([this, entries = SplitLogEntry(line)] {
+        // The continuation goes in first, so that the start shows above it.
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+            logList_->insertItem(0, withoutLineEnd(*entry));
+    });
+}
+
+void CWrapDlg::ShowPlayerInfo(PlayerState player) {
+    using I = CMyInfoDlg;
+    const std::pair<int, std::string> texts[] = {
+        {I::kPlayerName, player.playerName},
+        {I::kPlayerLevel, signedText(player.playerLevel)},
+        {I::kStamina, Poco::format("%d / %d", player.stamina, player.maxStamina)},
+        {I::kClubName, player.clubName},
+        {I::kClubLevel, signedText(player.clubLevel)},
+        {I::kExperience,
+         Poco::format("玩家（%d / %d） 夜店（%d / %d）", static_cast<int>(player.playerExp),
+                      static_cast<int>(player.playerExpNext), static_cast<int>(player.clubExp),
+                      static_cast<int>(player.clubExpNext))},
+        {I::kMoneyGold, Poco::format("%u / %u", player.money, player.gold)},
+        {I::kTodayRating, std::to_string(player.todayRating)},
+        {I::kLuxury, std::to_string(player.luxury)},
+        {I::kScene, player.sceneName},
+    };
+    updates_.Post([this, texts = std::to_array(texts)] {
+        for (const auto& [id, text] : texts) infoPage_->SetDlgItemText(id, text);
+    });
+}
+
+void CWrapDlg::ShowCounters(SessionCounters counters) {
+    const std::pair<int, std::string> texts[] = {
+        {kMoneyStat, Poco::format("钞票：%u", counters.money)},
+        {kRatingStat, Poco::format("评价：%u", counters.rating)},
+        {kExpStat, Poco::format("经验：%u", counters.exp)},
+        {kStarsStat, Poco::format("收集星星：%u", counters.stars)},
+        {kWinesStat, Poco::format("调制美酒：%u", counters.winesMixed)},
+    };
+    updates_.Post([this, texts = std::to_array(texts)] {
+        for (const auto& [id, text] : texts) SetDlgItemText(id, text);
+    });
+}
+
+void CWrapDlg::ShowTasks(TaskQueue tasks, std::uint64_t nowMs) {
+    // In the order in which they will run.
+    std::vector<CListCtrl::Row> rows;
+    for (; !tasks.empty(); tasks.pop()) {
+        const ScheduledTask& task = tasks.top();
+        rows.push_back(
+            {rowNumber(rows.size()), task.GetActionName(), countdown(task.dueTick, nowMs)});
+    }
+    updates_.Post([list = taskPage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}
+
+void CWrapDlg::ShowWines(std::vector<WineStoreEntry> wines) {
+    std::vector<CListCtrl::Row> rows;
+    for (const WineStoreEntry& wine : wines) {
+        rows.push_back({rowNumber(rows.size()), wine.name, Poco::format("%u", wine.level),
+                        Poco::format("%u", wine.boxes),
+                        Poco::format("%d / %d", static_cast<int>(wine.stock),
+                                     static_cast<int>(wine.capacity))});
+    }
+    updates_.Post([list = winePage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}
+
+void CWrapDlg::ShowFriends(std::vector<FriendEntry> friends) {
+    std::vector<CListCtrl::Row> rows;
+    for (const FriendEntry& entry : friends) {
+        rows.push_back({rowNumber(rows.size()), Poco::format("%u", entry.qqNumber), entry.name,
+                        Poco::format("%u", entry.level), Poco::format("%u", entry.luxury)});
+    }
+    updates_.Post([list = friendsPage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}
+
+void CWrapDlg::ShowStaff(StaffState staff) {
+    // Every role has its row, hired or not.
+    std::vector<CListCtrl::Row> rows;
+    for (std::size_t role = 0; role < StaffState::kRoles; ++role) {
+        rows.push_back({rowNumber(role), kRoleNames[role], staff.hiredName[role],
+                        FormatDuration(staff.remainingSeconds[role])});
+    }
+    updates_.Post([list = hirePage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}
+
+void CWrapDlg::ShowItems(std::vector<ItemEntry> items) {
+    std::vector<CListCtrl::Row> rows;
+    for (const ItemEntry& item : items) {
+        rows.push_back(
+            {rowNumber(rows.size()), item.name, item.category, Poco::format("%u", item.count)});
+    }
+    updates_.Post([list = itemPage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}
+
+void CWrapDlg::ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) {
+    std::vector<CListCtrl::Row> rows;
+    for (const PrivateRoomEntry& room : rooms) {
+        rows.push_back({rowNumber(rows.size()), Poco::format("%u", room.level),
+                        Poco::format("%u / %u", room.exp, room.expNext),
+                        room.guestId > 0 ? "接待中" : "空闲",
+                        FormatDuration(room.remainingSeconds)});
+    }
+    updates_.Post([list = guestPage_->List(), rows = std::move(rows)]() mutable {
+        list->SetRows(std::move(rows));
+    });
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/gui/account_page/log_file.h"
+#include "automation/account_view.h"
+#include "automation/account_worker.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_thread_queue.h"
+
+class CFriendsDlg;
+class CGuestDlg;
+class CHireDlg;
+class CItemDlg;
+class CListBox;
+class CMyInfoDlg;
+class CTabSheet;
+class CTaskDlg;
+class CWineDlg;
+class HttpClient;
+class WebPageOpener;
+
+// The page of one logged-in account: its worker, the operation log (on
+// screen and in a daily file), the statistics, the start/pause and stop
+// buttons, the game's web page, and seven tab pages with what the worker
+// knows of the account.
+//
+// As an AccountView it may be called from any thread: each call stamps or
+// copies what it shows and hands it to the user-interface thread, never
+// waiting for it. Destroying the page stops and joins the worker first, so
+// no thread of the page calls it afterwards.
+class CWrapDlg : public CDialog, public AccountView {
+  public:
+    enum : int {
+        kTabs = 1007,
+        kStartScan = 1003,
+        kStopScan = 1055,
+        kOpenGame = 1002,
+        kLog = 1009,
+        kMoneyStat = 1031,
+        kRatingStat = 1032,
+        kExpStat = 1033,
+        kStarsStat = 1034,
+        kWinesStat = 1035,
+    };
+
+    // `opener` opens the game's web page; it must outlive the page.
+    CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener);
+    ~CWrapDlg() override;
+
+    // Makes the worker, starts its thread (idle until the start button) and
+    // opens the day's log file "./logs/<QQ>_<yyyymmdd>.log". Once.
+    void Start(const std::string& qqText, const std::string& skey, HttpClient* client);
+    // Stops the worker's thread and waits for it; the worker ends what it
+    // is doing first.
+    void StopWorker();
+    void ShowPage() { show(); }
+    void HidePage() { hide(); }
+
+    void OnBnClickedStartScan();
+    void OnBnClickedStopScan();
+    void OnBnClickedOpenGame();
+
+    // Null before Start.
+    AccountWorker* worker() const { return worker_.get(); }
+    CTabSheet* tabs() const { return tabs_; }
+
+    // --- AccountView: any thread ---
+    void AppendLog(std::string text) override;
+    void ShowPlayerInfo(PlayerState player) override;
+    void ShowCounters(SessionCounters counters) override;
+    void ShowTasks(TaskQueue tasks, std::uint64_t nowMs) override;
+    void ShowWines(std::vector<WineStoreEntry> wines) override;
+    void ShowFriends(std::vector<FriendEntry> friends) override;
+    void ShowStaff(StaffState staff) override;
+    void ShowItems(std::vector<ItemEntry> items) override;
+    void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) override;
+
+  protected:
+    bool OnInitDialog() override;
+    // The page stays on Enter and Escape.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+  private:
+    WorkerEnvironment environment_;
+    WebPageOpener& opener_;
+    std::unique_ptr<AccountWorker> worker_;
+    AccountLogFile logFile_;
+    // What the page shows, on its way from any thread to the
+    // user-interface thread; what is still on the way when the page goes is
+    // dropped.
+    UiThreadQueue updates_;
+
+    // Windows owned by the page's window.
+    CListBox* logList_ = nullptr;
+    CTabSheet* tabs_ = nullptr;
+    CMyInfoDlg* infoPage_ = nullptr;
+    CTaskDlg* taskPage_ = nullptr;
+    CWineDlg* winePage_ = nullptr;
+    CFriendsDlg* friendsPage_ = nullptr;
+    CHireDlg* hirePage_ = nullptr;
+    CItemDlg* itemPage_ = nullptr;
+    CGuestDlg* guestPage_ = nullptr;
+};

@@ -1,0 +1,137 @@
+#include "platform/ui/list_controls.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QHeaderView>
+#include <utility>
+
+// The rows of a CListCtrl as the view reads them.
+class CListCtrl::Model : public QAbstractTableModel {
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(headings_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return cell(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 ||
+            section >= static_cast<int>(headings_.size()))
+            return {};
+        if (role == Qt::DisplayRole) return headings_[section];
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+
+    void setHeadings(QStringList headings) {
+        beginResetModel();
+        headings_ = std::move(headings);
+        endResetModel();
+    }
+    void setRows(std::vector<QStringList> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    QString cell(int row, int column) const {
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+        return rows_[row].value(column);
+    }
+    QString heading(int column) const { return headings_.value(column); }
+
+  private:
+    QStringList headings_;
+    std::vector<QStringList> rows_;
+};
+
+CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), model_(new Model(this)) {
+    setModel(model_);
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsMovable(true);
+    // A column is exactly as wide as it is told, however narrow.
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+CListCtrl::~CListCtrl() = default;
+
+void CListCtrl::SetColumns(const std::vector<Column>& columns) {
+    QStringList headings;
+    for (const Column& column : columns) headings << QString::fromStdString(column.heading);
+    model_->setHeadings(headings);
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    for (int i = 0; i < headings.size(); ++i)
+        setColumnWidth(i, metrics.horizontalAdvance(headings[i]) + columns[i].extraWidth);
+}
+
+int CListCtrl::GetColumnCount() const { return model_->columnCount({}); }
+
+std::string CListCtrl::GetColumnHeading(int column) const {
+    return model_->heading(column).toStdString();
+}
+
+void CListCtrl::SetRows(std::vector<Row> rows) {
+    std::vector<QStringList> cells;
+    cells.reserve(rows.size());
+    for (const Row& row : rows) {
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(row.size()));
+        for (const std::string& text : row) texts << QString::fromStdString(text);
+        cells.push_back(std::move(texts));
+    }
+    model_->setRows(std::move(cells));
+}
+
+void CListCtrl::DeleteAllItems() { model_->setRows({}); }
+
+int CListCtrl::GetItemCount() const { return model_->rowCount({}); }
+
+std::string CListCtrl::GetItemText(int row, int column) const {
+    return model_->cell(row, column).toStdString();
+}
+
+CListBox::CListBox(QWidget* parent) : QListWidget(parent) {
+    // Every entry is one line: the view need not measure each of thousands.
+    setUniformItemSizes(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void CListBox::InsertString(int index, const std::string& text) {
+    insertItem(index, QString::fromStdString(text));
+}
+
+std::string CListBox::GetText(int index) const {
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->text().toStdString() : std::string();
+}
+
+CComboBox::CComboBox(bool sorted, QWidget* parent) : QComboBox(parent), sorted_(sorted) {}
+
+int CComboBox::AddString(const std::string& text) {
+    const QString entry = QString::fromStdString(text);
+    int index = count();
+    if (sorted_) {
+        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        index = 0;
+        while (index < count() && collator.compare(itemText(index), entry) <= 0) ++index;
+    }
+    insertItem(index, entry);
+    return index;
+}
+
+std::string CComboBox::GetLBText(int index) const { return itemText(index).toStdString(); }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+// The list controls of dialogs. Texts are UTF-8 and shown as plain text.
+
+// A list view in report style: left-aligned columns, grid lines, header
+// drag-and-drop, full-row select, read-only.
+class CListCtrl : public QTableView {
+  public:
+    struct Column {
+        std::string heading;
+        int extraWidth = 0;  // pixels beyond the heading's text
+    };
+    using Row = std::vector<std::string>;
+
+    explicit CListCtrl(QWidget* parent);
+    ~CListCtrl() override;
+
+    // Each column as wide as its heading's text plus its extra width.
+    void SetColumns(const std::vector<Column>& columns);
+    int GetColumnCount() const;
+    std::string GetColumnHeading(int column) const;
+
+    // Replaces every row at once.
+    void SetRows(std::vector<Row> rows);
+    void DeleteAllItems();
+    int GetItemCount() const;
+    // "" outside the rows or columns.
+    std::string GetItemText(int row, int column) const;
+
+  private:
+    class Model;
+    Model* model_;
+};
+
+// A list of text lines.
+class CListBox : public QListWidget {
+  public:
+    explicit CListBox(QWidget* parent);
+
+    // At `index` (0: top); an index past the end appends.
+    void InsertString(int index, const std::string& text);
+    int GetCount() const { return count(); }
+    // "" outside the list.
+    std::string GetText(int index) const;
+};
+
+// A drop-down list; a sorted one keeps its entries in the collation order of
+// the Chinese (Simplified) locale.
+class CComboBox : public QComboBox {
+  public:
+    CComboBox(bool sorted, QWidget* parent);
+
+    // The entry's index.
+    int AddString(const std::string& text);
+    int GetCount() const { return count(); }
+    std::string GetLBText(int index) const;
+
+  private:
+    bool sorted_;
+};

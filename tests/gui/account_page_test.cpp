@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "account_page_fixture.h"
+#include "app/gui/account_page/list_pages.h"
+#include "platform/code_page.h"
+#include "platform/ui/tab_sheet.h"
+
+namespace {
+
+std::vector<std::uint32_t> queuedActions(AccountWorker& worker) {
+    std::vector<std::uint32_t> ids;
+    for (TaskQueue queue = worker.QueueSnapshot(); !queue.empty(); queue.pop())
+        ids.push_back(queue.top().actionId);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<std::vector<std::string>> rowsOf(const CListCtrl& list) {
+    std::vector<std::vector<std::string>> rows(list.GetItemCount());
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            rows[row].push_back(list.GetItemText(row, column));
+    return rows;
+}
+
+CListCtrl& listOfTab(CWrapDlg& page, int tab) {
+    return *dynamic_cast<CListPage*>(page.tabs()->widget(tab))->List();
+}
+
+TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
+    CWrapDlg& page = makePage();
+    EXPECT_EQ(page.size(), DialogUnitsToPixels(QSize(355, 375)));
+    EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kStartScan), "开始扫描");
+    EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kStopScan), "停止扫描");
+    EXPECT_FALSE(page.GetDlgItem(CWrapDlg::kStopScan)->isEnabled());
+    EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kOpenGame), "打开游戏");
+    EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kMoneyStat), "钞票： -");
+    EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kWinesStat), "调制美酒： -");
+    // Controls are found by their ids.
+    EXPECT_NE(page.findChild<CListBox*>("1009"), nullptr);
+    EXPECT_NE(page.findChild<CTabSheet*>("1007"), nullptr);
+
+    struct Tab {
+        const char* title;
+        int listId;  // 0: the main-information page
+        std::vector<CListCtrl::Column> columns;
+    };
+    const Tab tabs[] = {
+        {"主要信息", 0, {}},
+        {"任务", 1029, {{"编号", 20}, {"任务类型", 100}, {"倒计时", 80}}},
+        {"酒库", 1028, {{"编号", 20}, {"名称", 80}, {"等级", 30}, {"酒箱", 30}, {"库存", 100}}},
+        {"好友", 1027, {{"编号", 20}, {"Q号", 50}, {"名称", 150}, {"级别", 80}, {"奢华度", 80}}},
+        {"雇佣", 1064, {{"编号", 20}, {"角色", 80}, {"好友名称", 80}, {"剩余时间", 80}}},
+        {"物品", 1074, {{"编号", 20}, {"名称", 100}, {"类别", 80}, {"数量", 30}}},
+        {"包房", 1064, {{"编号", 20}, {"等级", 40}, {"经验", 80}, {"状态", 30}, {"剩余时间", 100}}},
+    };
+    ASSERT_EQ(page.tabs()->count(), 7);
+    EXPECT_EQ(page.tabs()->currentIndex(), 0);
+    for (int i = 0; i < 7; ++i) {
+        const Tab& tab = tabs[i];
+        EXPECT_EQ(page.tabs()->tabText(i).toStdString(), tab.title);
+        if (tab.listId == 0) continue;
+        auto* list = page.tabs()->widget(i)->findChild<CListCtrl*>(QString::number(tab.listId));
+        ASSERT_NE(list, nullptr) << tab.title;
+        EXPECT_EQ(list->GetItemCount(), 0) << tab.title;
+        ASSERT_EQ(list->GetColumnCount(), static_cast<int>(tab.columns.size())) << tab.title;
+        const QFontMetrics metrics = list->horizontalHeader()->fontMetrics();
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            const CListCtrl::Column& expected = tab.columns[column];
+            EXPECT_EQ(list->GetColumnHeading(column), expected.heading) << tab.title;
+            EXPECT_EQ(list->columnWidth(column),
+                      metrics.horizontalAdvance(QString::fromStdString(expected.heading)) +
+                          expected.extraWidth)
+                << tab.title << " " << expected.heading;
+        }
+    }
+
+    // The main information starts as "-", with two hidden fields.
+    auto* info = dynamic_cast<CMyInfoDlg*>(page.tabs()->widget(0));
+    for (int id : {1019, 1020, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1031})
+        EXPECT_EQ(info->GetDlgItemText(id), "-") << id;
+    EXPECT_TRUE(info->GetDlgItem(1022)->isHidden());
+    EXPECT_TRUE(info->GetDlgItem(1023)->isHidden());
+
+    // The task page's row for adding a task by hand offers the thirteen
+    // task types but stays disabled.
+    auto* tasks = dynamic_cast<CTaskDlg*>(page.tabs()->widget(1));
+    for (int id : {CTaskDlg::kNewTask, CTaskDlg::kAdd, CTaskDlg::kDelay})
+        EXPECT_FALSE(tasks->GetDlgItem(id)->isEnabled()) << id;
+    auto* newTask = tasks->Item<CComboBox>(CTaskDlg::kNewTask);
+    std::vector<std::string> offered;
+    for (int i = 0; i < newTask->GetCount(); ++i) offered.push_back(newTask->GetLBText(i));
+    std::sort(offered.begin(), offered.end());
+    std::vector<std::string> expected = {"更新酒库信息",     "升级库存",           "调酒",
+                                         "收星星",           "更新好友列表",       "更新体力",
+                                         "检查可否解锁美酒", "检查可否升级调酒杯", "获取材料列表",
+                                         "领取新手奖励",     "每日摇奖",           "雇佣好友",
+                                         "访问好友"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+}
+
+TEST_F(AccountPageTest, LogLinesGoToTheListAndToTheDailyFileInCodePage936) {
+    std::filesystem::create_directories(dir / "logs");
+    std::ofstream(dir / "logs" / "10001_20240305.log", std::ios::binary) << "earlier\r\n";
+    startPage();
+    page->AppendLog("abc");
+    page->AppendLog("收钱成功，目前有 1234 钞票");
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "夜";
+    page->AppendLog(longText);
+    settle();
+
+    // Newest on top; the long line split in two, its start above.
+    const std::vector<std::string> expectedEntries = {
+        "[09:05:07]  " + longText.substr(0, 38 * 3),
+        std::string(18, ' ') + longText.substr(38 * 3),
+        "[09:05:07]  收钱成功，目前有 1234 钞票",
+        "[09:05:07]  abc",
+        "[09:05:07]  登录成功",
+    };
+    EXPECT_EQ(logEntries(), expectedEntries);
+    // Appended behind what the file held; the login line came before the
+    // file was open. No byte-order mark, CR LF line ends.
+    EXPECT_EQ(fileBytes("10001_20240305.log"),
+              "earlier\r\n" + utf8ToCp936("[09:05:07]  abc\r\n"
+                                          "[09:05:07]  收钱成功，目前有 1234 钞票\r\n"
+                                          "[09:05:07]  " +
+                                          longText + "\r\n"));
+}
+
+TEST_F(AccountPageTest, APageStartedBeforeMidnightKeepsWritingTheFileOfItsFirstDay) {
+    clock.setWallSeconds(fromLocalTime({2024, 3, 5, 23, 59, 0}));
+    startPage();
+    clock.setWallSeconds(fromLocalTime({2024, 3, 6, 0, 9, 30}));
+    page->AppendLog("零点更新");
+    EXPECT_EQ(fileBytes("10001_20240305.log"), utf8ToCp936("[00:09:30]  零点更新\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "logs" / "10001_20240306.log"));
+}
+
+TEST_F(AccountPageTest, StartPauseAndStopButtonsDriveTheWorker) {
+    startPage();
+    AccountWorker& worker = *page->worker();
+    auto* startButton = page->Item<QPushButton>(CWrapDlg::kStartScan);
+    auto* stopButton = page->Item<QPushButton>(CWrapDlg::kStopScan);
+
+    struct Step {
+        const char* name;
+        QPushButton* button;
+        std::uint32_t state;
+        const char* startText;
+        bool stopEnabled;
+        const char* logLine;
+    };
+    using W = AccountWorker;
+    const Step steps[] = {
+        {"start", startButton, W::kRunning, "暂停扫描", true, "开始扫描..."},
+        {"pause", startButton, W::kPaused, "开始扫描", true, "暂停扫描..."},
+        {"resume", startButton, W::kRunning, "暂停扫描", true, "开始扫描..."},
+        {"stop", stopButton, W::kStopped, "开始扫描", false, "停止扫描..."},
+        {"start again", startButton, W::kRunning, "暂停扫描", true, "开始扫描..."},
+    };
+    // Before the first start the stop button is disabled and does nothing.
+    stopButton->click();
+    settle();
+    EXPECT_EQ(logEntries(), std::vector<std::string>{"[09:05:07]  登录成功"});
+    EXPECT_EQ(worker.GetRunState(), W::kStopped);
+    for (const Step& step : steps) {
+        step.button->click();
+        settle();
+        EXPECT_EQ(worker.GetRunState(), step.state) << step.name;
+        EXPECT_EQ(startButton->text().toStdString(), step.startText) << step.name;
+        EXPECT_EQ(stopButton->isEnabled(), step.stopEnabled) << step.name;
+        EXPECT_EQ(logEntries().front(), std::string("[09:05:07]  ") + step.logLine) << step.name;
+    }
+}
+
+TEST_F(AccountPageTest, AResumeKeepsTheQueueAndAStartAfterAStopRenewsIt) {
+    startPage();
+    AccountWorker& worker = *page->worker();
+    page->OnBnClickedStartScan();
+    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
+    worker.AddTask({4, 0, clock.monotonicMs() + 60'000, 0});
+    page->OnBnClickedStartScan();  // pause
+    page->OnBnClickedStartScan();  // resume
+    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2, 4}));
+    page->OnBnClickedStopScan();
+    page->OnBnClickedStartScan();
+    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(AccountPageTest, OpenGameOpensTheGamePageOfTheInstallationsWebHost) {
+    makePage().Item<QPushButton>(CWrapDlg::kOpenGame)->click();
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"http://game.test/game.html"});
+}
+
+TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {
+    CWrapDlg& page = makePage();
+    PlayerState player;
+    player.playerName = "<b>夜猫</b>";  // a server's name is shown as it is, never as markup
+    player.playerLevel = 12;
+    player.stamina = -3;
+    player.maxStamina = 80;
+    player.clubName = "星光&俱乐部";
+    player.clubLevel = 7;
+    player.playerExp = 150;
+    player.playerExpNext = 300;
+    player.clubExp = 2000;
+    player.clubExpNext = 5000;
+    player.money = 1234;
+    player.gold = 56;
+    player.todayRating = -2;
+    player.luxury = 880;
+    player.sceneName = "海滨";
+    SessionCounters counters;
+    counters.money = 500;
+    counters.exp = 30;
+    counters.stars = 4;
+    counters.winesMixed = 2;
+    const std::uint64_t now = 1'000'000;
+    TaskQueue tasks;
+    tasks.push({6, 0, now + 90'500, 0});
+    tasks.push({1, 0, now - 10, 0});
+    tasks.push({4, 0, now, 0});
+    tasks.push({2, 0, now + 3'661'000, 0});
+    WineStoreEntry wine;
+    wine.name = "莫吉托";
+    wine.level = 3;
+    wine.boxes = 2;
+    wine.stock = 40;
+    wine.capacity = 120;
+    FriendEntry friendEntry;
+    friendEntry.qqNumber = 20002;
+    friendEntry.name = "<i>小王</i>";
+    friendEntry.level = 15;
+    friendEntry.luxury = 300;
+    StaffState staff;
+    staff.hiredName[1] = "阿杰";
+    staff.remainingSeconds[1] = 3'600;
+    staff.remainingSeconds[3] = -5;
+    ItemEntry item;
+    item.name = "玫瑰种子";
+    item.category = "种子";
+    item.count = 9;
+    PrivateRoomEntry busy;
+    busy.level = 2;
+    busy.exp = 10;
+    busy.expNext = 90;
+    busy.guestId = 7;
+    busy.remainingSeconds = 125;
+    PrivateRoomEntry idle;
+    idle.level = 1;
+    idle.remainingSeconds = 40;  // an idle room shows 空闲 whatever its time
+
+    std::thread worker([&] {
+        page.ShowPlayerInfo(player);
+        page.ShowCounters(counters);
+        page.ShowTasks(tasks, now);
+        page.ShowWines({wine});
+        page.ShowFriends({friendEntry});
+        page.ShowStaff(staff);
+        page.ShowItems({item});
+        page.ShowPrivateRooms({busy, idle});
+    });
+    worker.join();
+    settle();
+
+    auto* info = dynamic_cast<CMyInfoDlg*>(page.tabs()->widget(0));
+    const std::pair<int, std::string> infoTexts[] = {
+        {1019, "<b>夜猫</b>"}, {1020, "12"}, {1021, "-3 / 80"},
+        {1027, "星光&俱乐部"}, {1028, "7"},  {1029, "玩家（150 / 300） 夜店（2000 / 5000）"},
+        {1024, "1234 / 56"},   {1025, "-2"}, {1026, "880"},
+        {1031, "海滨"},
+    };
+    for (const auto& [id, text] : infoTexts) {
+        EXPECT_EQ(info->GetDlgItemText(id), text) << id;
+        EXPECT_EQ(info->Item<QLabel>(id)->textFormat(), Qt::PlainText) << id;
+    }
+    const std::pair<int, std::string> statistics[] = {
+        {1031, "钞票：500"},   {1032, "评价：0"},     {1033, "经验：30"},
+        {1034, "收集星星：4"}, {1035, "调制美酒：2"},
+    };
+    for (const auto& [id, text] : statistics) EXPECT_EQ(page.GetDlgItemText(id), text) << id;
+
+    using Rows = std::vector<std::vector<std::string>>;
+    // In the order in which the tasks run; due now or before: 已超时.
+    const Rows taskRows = rowsOf(listOfTab(page, 1));
+    ASSERT_EQ(taskRows.size(), 4u);
+    EXPECT_EQ(taskRows[0], (std::vector<std::string>{"1", "更新俱乐部状态", "已超时"}));
+    EXPECT_EQ(taskRows[1], (std::vector<std::string>{"2", "更新酒库信息", "已超时"}));
+    EXPECT_EQ(taskRows[2], (std::vector<std::string>{"3", "调酒", " 1 分 30 秒 "}));
+    EXPECT_EQ(taskRows[3], (std::vector<std::string>{"4", "更新用户信息", " 1 小时 1 分 1 秒 "}));
+    EXPECT_EQ(rowsOf(listOfTab(page, 2)), (Rows{{"1", "莫吉托", "3", "2", "40 / 120"}}));
+    EXPECT_EQ(rowsOf(listOfTab(page, 3)), (Rows{{"1", "20002", "<i>小王</i>", "15", "300"}}));
+    EXPECT_EQ(rowsOf(listOfTab(page, 4)), (Rows{{"1", "DJ", "", " "},
+                                                {"2", "调酒师", "阿杰", " 1 小时 "},
+                                                {"3", "服务生", "", " "},
+                                                {"4", "保安", "", " "},
+                                                {"5", "领舞", "", " "}}));
+    EXPECT_EQ(rowsOf(listOfTab(page, 5)), (Rows{{"1", "玫瑰种子", "种子", "9"}}));
+    EXPECT_EQ(rowsOf(listOfTab(page, 6)), (Rows{{"1", "2", "10 / 90", "接待中", " 2 分 5 秒 "},
+                                                {"2", "1", "0 / 0", "空闲", " 40 秒 "}}));
+
+    // Each call rewrites its list whole.
+    page.ShowTasks({}, now);
+    page.ShowFriends({});
+    settle();
+    EXPECT_EQ(listOfTab(page, 1).GetItemCount(), 0);
+    EXPECT_EQ(listOfTab(page, 3).GetItemCount(), 0);
+    EXPECT_EQ(listOfTab(page, 4).GetItemCount(), 5);
+}
+
+TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogLeavesNoThreadBehind) {
+    CWrapDlg& page = makePage();
+    std::atomic<int> lines{0};
+    std::atomic<bool> pageGone{false};
+    std::atomic<bool> calledAfterDestruction{false};
+    // The worker's every sleep logs a line: a worker that does nothing but
+    // log, with the loop's own panel refreshes in between.
+    clock.onSleep = [target = &page, &lines, &pageGone, &calledAfterDestruction] {
+        if (pageGone) {
+            calledAfterDestruction = true;
+            return;
+        }
+        target->AppendLog("收钱成功，目前有 1234 钞票，80 体力。300 秒后重新查看。");
+        ++lines;
+    };
+    page.Start(kQqText, kSkey, &client);
+    page.OnBnClickedStartScan();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lines < 5000 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents();
+    ASSERT_GE(lines, 5000);
+
+    this->page.reset();
+    pageGone = true;
+    const int linesWritten = lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(calledAfterDestruction);
+    EXPECT_EQ(lines, linesWritten);
+
+    // Every line the worker logged is in the file, beside the start button's.
+    const std::string file = fileBytes("10001_20240305.log");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), linesWritten + 1);
+}
+
+}  // namespace

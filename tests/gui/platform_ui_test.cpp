@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/hyper_link.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/qt_seams.h"
+#include "platform/ui/tab_sheet.h"
+#include "tests/support/platform_doubles.h"
+
+namespace {
+
+using K = ControlKind;
+
+// A dialog that counts what reaches its handlers.
+class CountingDialog : public CDialog {
+  public:
+    using CDialog::CDialog;
+    int initialised = 0;
+    std::vector<int> timersFired;
+
+  protected:
+    bool OnInitDialog() override {
+        ++initialised;
+        return true;
+    }
+    void OnTimer(int id) override { timersFired.push_back(id); }
+};
+
+DialogTemplate sampleTemplate() {
+    return {200,
+            {120, 80},
+            false,
+            {
+                {kNoControlId, K::Static, "名称：", QRect(4, 4, 30, 10)},
+                {1001, K::Static, "-", QRect(36, 4, 80, 10)},
+                {1002, K::Button, "确定", QRect(4, 20, 40, 14)},
+                {1003, K::CheckBox, "记住", QRect(50, 20, 40, 10), kDisabled},
+                {1004, K::Edit, "0", QRect(4, 40, 40, 12)},
+                {1005, K::ComboBox, "", QRect(50, 40, 60, 12), kSorted},
+                {1006, K::GroupBox, "统计", QRect(4, 56, 100, 20), kHidden},
+            }};
+}
+
+TEST(Fonts, ChineseTextHasAFontToRenderWith) {
+    // The install script brings one; without it every Chinese text shows as boxes.
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+}
+
+TEST(DialogUnits, TurnIntoPixelsTheSameWayForEveryTemplate) {
+    EXPECT_EQ(DialogUnitsToPixels(QSize(4, 8)), QSize(6, 13));
+    EXPECT_EQ(DialogUnitsToPixels(QSize(355, 375)), QSize(532, 609));
+    EXPECT_EQ(DialogUnitsToPixels(QRect(4, 8, 4, 8)), QRect(6, 13, 6, 13));
+    // Neighbours stay flush however the edges round.
+    const QRect left = DialogUnitsToPixels(QRect(0, 0, 3, 3));
+    const QRect right = DialogUnitsToPixels(QRect(3, 3, 3, 3));
+    EXPECT_EQ(left.right() + 1, right.left());
+    EXPECT_EQ(left.bottom() + 1, right.top());
+}
+
+TEST(Dialog, BuildsItsControlsFromTheTemplateNamedByTheirIds) {
+    CountingDialog dialog(sampleTemplate(), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(1001), nullptr);
+    dialog.Create();
+    dialog.Create();
+    EXPECT_EQ(dialog.initialised, 1);
+    EXPECT_EQ(dialog.size(), DialogUnitsToPixels(QSize(120, 80)));
+
+    for (const ControlTemplate& control : sampleTemplate().controls) {
+        if (control.id == kNoControlId) continue;
+        QWidget* widget = dialog.findChild<QWidget*>(QString::number(control.id));
+        ASSERT_NE(widget, nullptr) << control.id;
+        EXPECT_EQ(widget, dialog.GetDlgItem(control.id));
+        EXPECT_EQ(widget->geometry(), DialogUnitsToPixels(control.rect)) << control.id;
+        EXPECT_EQ(widget->isEnabled(), !(control.flags & kDisabled)) << control.id;
+        EXPECT_EQ(widget->isHidden(), bool(control.flags & kHidden)) << control.id;
+    }
+    EXPECT_NE(dialog.Item<QLabel>(1001), nullptr);
+    EXPECT_NE(dialog.Item<QPushButton>(1002), nullptr);
+    EXPECT_NE(dialog.Item<QCheckBox>(1003), nullptr);
+    EXPECT_NE(dialog.Item<QLineEdit>(1004), nullptr);
+    EXPECT_NE(dialog.Item<CComboBox>(1005), nullptr);
+    EXPECT_NE(dialog.Item<QGroupBox>(1006), nullptr);
+
+    for (int id : {1001, 1002, 1003, 1004, 1006}) {
+        dialog.SetDlgItemText(id, "夜店 <b>7</b>");
+        EXPECT_EQ(dialog.GetDlgItemText(id), "夜店 <b>7</b>") << id;
+    }
+    // Static texts are never read as markup.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+TEST(Dialog, TimersFireUntilKilled) {
+    CountingDialog dialog(sampleTemplate(), nullptr);
+    dialog.Create();
+    dialog.SetTimer(7, 1);
+    QTRY_VERIFY(dialog.timersFired.size() >= 2);
+    dialog.KillTimer(7);
+    const std::size_t fired = dialog.timersFired.size();
+    QTest::qWait(20);
+    EXPECT_EQ(dialog.timersFired.size(), fired);
+    EXPECT_EQ(dialog.timersFired.front(), 7);
+}
+
+TEST(ListCtrl, ReportStyleColumnsAsWideAsTheirHeadingsPlusExtra) {
+    CListCtrl list(nullptr);
+    list.SetColumns({{"编号", 20}, {"名称", 150}, {"Q号", 0}});
+    const QFontMetrics metrics = list.horizontalHeader()->fontMetrics();
+    EXPECT_EQ(list.columnWidth(0), metrics.horizontalAdvance("编号") + 20);
+    EXPECT_EQ(list.columnWidth(1), metrics.horizontalAdvance("名称") + 150);
+    EXPECT_EQ(list.columnWidth(2), metrics.horizontalAdvance("Q号"));
+    EXPECT_TRUE(list.showGrid());
+    EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(list.horizontalHeader()->sectionsMovable());
+    EXPECT_EQ(list.editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    list.SetRows({{"1", "<b>甲</b>", "10001"}, {"2", "乙"}});
+    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 1), "<b>甲</b>");
+    EXPECT_EQ(list.GetItemText(1, 2), "");
+    EXPECT_EQ(list.GetItemText(5, 0), "");
+    list.DeleteAllItems();
+    EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST(ListBox, InsertsAtTheGivenIndex) {
+    CListBox list(nullptr);
+    list.InsertString(0, "二");
+    list.InsertString(0, "一");
+    list.InsertString(99, "三");
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetText(0), "一");
+    EXPECT_EQ(list.GetText(2), "三");
+    EXPECT_EQ(list.GetText(3), "");
+}
+
+TEST(ComboBox, ASortedOneKeepsItsEntriesInOrder) {
+    CComboBox sorted(true, nullptr);
+    for (const char* text : {"charlie", "alpha", "bravo"}) sorted.AddString(text);
+    EXPECT_EQ(sorted.GetLBText(0), "alpha");
+    EXPECT_EQ(sorted.GetLBText(2), "charlie");
+    CComboBox unsorted(false, nullptr);
+    for (const char* text : {"charlie", "alpha"}) unsorted.AddString(text);
+    EXPECT_EQ(unsorted.GetLBText(0), "charlie");
+}
+
+DialogTemplate pageTemplate(int id) { return {id, {100, 60}, true, {}}; }
+
+TEST(TabSheet, HoldsSixteenPagesAndShowsTheClickedOne) {
+    CTabSheet sheet(nullptr);
+    std::vector<std::unique_ptr<CDialog>> pages;
+    for (int i = 0; i < 17; ++i)
+        pages.push_back(std::make_unique<CDialog>(pageTemplate(i), nullptr));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(sheet.AddPage("页" + std::to_string(i), pages[i].get()));
+    EXPECT_FALSE(sheet.AddPage("页16", pages[16].get()));
+    EXPECT_EQ(sheet.GetPageCount(), 16);
+
+    sheet.resize(800, 300);
+    sheet.Show();
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.count(), 16);
+    EXPECT_EQ(sheet.tabText(3), "页3");
+    EXPECT_TRUE(pages[0]->isVisible());
+    EXPECT_TRUE(pages[3]->IsCreated());
+    EXPECT_FALSE(pages[3]->isVisible());
+
+    QTest::mouseClick(sheet.tabBar(), Qt::LeftButton, {}, sheet.tabBar()->tabRect(3).center());
+    EXPECT_EQ(sheet.currentIndex(), 3);
+    EXPECT_TRUE(pages[3]->isVisible());
+    EXPECT_FALSE(pages[0]->isVisible());
+}
+
+class HyperLinkTest : public ::testing::Test {
+  protected:
+    HyperLinkTest() : link("清空", &parent) {
+        link.SetWebPageOpener(&opener);
+        parent.resize(200, 100);
+        link.move(10, 10);
+        parent.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    }
+    QPoint inside() const { return link.rect().center(); }
+
+    QWidget parent;
+    CHyperLink link;
+    RecordingWebPageOpener opener;
+};
+
+TEST_F(HyperLinkTest, AClickOpensOnlyWebAddressesAndAlwaysTellsTheParent) {
+    struct Case {
+        const char* linkText;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1/game.html", true},
+        {"HTTPS://example.test/a?b=c", true},
+        {"清空", false},
+        {"换一个验证码", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:a@b.c", false},
+        {"http://", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        opener.opened.clear();
+        link.SetTooltipText(c.linkText);
+        EXPECT_EQ(link.toolTip().toStdString(), c.linkText);
+        QSignalSpy clicks(&link, &CHyperLink::clicked);
+        QTest::mouseClick(&link, Qt::LeftButton, {}, inside());
+        EXPECT_EQ(clicks.count(), 1) << c.linkText;
+        EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u) << c.linkText;
+        EXPECT_EQ(link.OpenUrl(), c.opened ? 0 : -1) << c.linkText;
+    }
+    link.SetOpenOnClick(false);
+    link.SetTooltipText("http://127.0.0.1/");
+    EXPECT_EQ(link.OpenUrl(), -1);
+}
+
+TEST_F(HyperLinkTest, ReleasingOutsideAfterAPressInsideDoesNothing) {
+    link.SetTooltipText("http://127.0.0.1/");
+    QSignalSpy clicks(&link, &CHyperLink::clicked);
+    QTest::mousePress(&link, Qt::LeftButton, {}, inside());
+    EXPECT_EQ(link.TextColour(), CHyperLink::kPressedColour);
+    QTest::mouseMove(&link, QPoint(link.width() + 20, link.height() + 20));
+    QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(link.width() + 20, link.height() + 20));
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_FALSE(link.IsPressed());
+}
+
+TEST_F(HyperLinkTest, ColoursFollowTheMouseAndTheEnabledState) {
+    EXPECT_EQ(link.TextColour(), CHyperLink::kNormalColour);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    QEnterEvent enter(inside(), link.mapTo(&parent, inside()), link.mapToGlobal(inside()));
+    QApplication::sendEvent(&link, &enter);
+    EXPECT_EQ(link.TextColour(), CHyperLink::kHoverColour);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&link, &leave);
+    EXPECT_EQ(link.TextColour(), CHyperLink::kNormalColour);
+    link.setEnabled(false);
+    EXPECT_NE(link.TextColour(), CHyperLink::kNormalColour);
+}
+
+TEST_F(HyperLinkTest, FitsItsTextAtTheNextPaint) {
+    const int before = link.width();
+    link.setText("换一个验证码");
+    link.grab();
+    EXPECT_GT(link.width(), before);
+    EXPECT_EQ(link.size(), link.sizeHint());
+    EXPECT_EQ(link.pos(), QPoint(10, 10));
+}
+
+TEST(WebAddress, OnlyAbsoluteHttpAndHttpsAddresses) {
+    EXPECT_TRUE(IsWebAddress("http://game.test/game.html"));
+    EXPECT_TRUE(IsWebAddress("https://127.0.0.1:8080/"));
+    EXPECT_FALSE(IsWebAddress("game.test/game.html"));
+    EXPECT_FALSE(IsWebAddress("ftp://game.test/"));
+    EXPECT_FALSE(IsWebAddress("file:///tmp/x.html"));
+    EXPECT_FALSE(IsWebAddress("http:///path"));
+    EXPECT_FALSE(IsWebAddress("http://a b/"));
+    EXPECT_FALSE(desktopWebPageOpener().openWebPage("file:///etc/passwd"));
+}
+
+QMessageBox* shownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+TEST(QtMessageBox, AnotherThreadIsNeverHeld) {
+    QtMessageBox boxes;
+    MessageBoxAnswer ok{}, yesNo{}, okCancel{};
+    // The thread finishes without the user-interface thread running at all.
+    std::thread worker([&] {
+        ok = boxes.show("提示", "自动重登录失败，需要验证码。<b>", MessageBoxButtons::Ok);
+        yesNo = boxes.show("提示", "是否继续？", MessageBoxButtons::YesNo);
+        okCancel = boxes.show("提示", "是否继续？", MessageBoxButtons::OkCancel);
+    });
+    worker.join();
+    EXPECT_EQ(ok, MessageBoxAnswer::Ok);
+    EXPECT_EQ(yesNo, MessageBoxAnswer::No);
+    EXPECT_EQ(okCancel, MessageBoxAnswer::Cancel);
+
+    // Only the notice shows, on the user-interface thread, as plain text.
+    QTRY_VERIFY(shownBox() != nullptr);
+    QMessageBox* box = shownBox();
+    EXPECT_EQ(box->text().toStdString(), "自动重登录失败，需要验证码。<b>");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownBox(), nullptr);
+}
+
+TEST(QtMessageBox, OnTheUserInterfaceThreadTheBoxIsModalAndAnswers) {
+    QtMessageBox boxes;
+    // Answers the box once it is up, from within its own event loop.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QMessageBox* box = shownBox()) box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(10);
+    EXPECT_EQ(boxes.show("温馨提示", "确定注销？", MessageBoxButtons::YesNo),
+              MessageBoxAnswer::Yes);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Renders the program's windows offscreen into PNG files, each window fed by
+// the local game world on loopback: the account page with each of its tabs,
+// after an hour of play that its clock runs through at full speed.
+#include <QApplication>
+#include <QPixmap>
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/game_config.h"
+#include "app/gui/account_page/wrap_dlg.h"
+#include "automation/random_source.h"
+#include "automation/res_manager.h"
+#include "platform/clock.h"
+#include "platform/stop_signal.h"
+#include "platform/ui/qt_seams.h"
+#include "platform/ui/tab_sheet.h"
+#include "sim/game_world.h"
+#include "sim/local_http_server.h"
+#include "sim/web_login_world.h"
+#include "transport/http_client.h"
+
+namespace {
+
+// Moves at the real pace until told to run through a span of time at once:
+// then sleeps return at once and move the clock on, until the span is over.
+class FastForwardClock : public Clock {
+  public:
+    explicit FastForwardClock(std::int64_t wallSeconds) : wallMs_(wallSeconds * 1000) {}
+
+    std::uint64_t monotonicMs() const override { return monotonicMs_; }
+    std::int64_t wallSeconds() const override { return wallMs_ / 1000; }
+    bool sleepFor(std::uint64_t ms, const StopSignal& stop) override {
+        const bool stopped = monotonicMs_ < fastUntilMs_
+                                 ? stop.requested()
+                                 : stop.waitFor(std::chrono::milliseconds(ms));
+        if (stopped) return false;
+        monotonicMs_ += ms;
+        wallMs_ += static_cast<std::int64_t>(ms);
+        return true;
+    }
+
+    void FastForward(std::uint64_t spanMs) { fastUntilMs_ = monotonicMs_ + spanMs; }
+    bool FastForwardDone() const { return monotonicMs_ >= fastUntilMs_; }
+
+  private:
+    std::atomic<std::uint64_t> monotonicMs_{0};
+    std::atomic<std::int64_t> wallMs_;
+    std::atomic<std::uint64_t> fastUntilMs_{0};
+};
+
+constexpr std::uint32_t kQq = 10001;
+constexpr const char* kQqText = "10001";
+constexpr const char* kSkey = "@sk10001";
+constexpr std::uint64_t kOneHourMs = 3'600'000;
+
+const char* const kTabFiles[] = {"1_info",  "2_tasks", "3_wines", "4_friends",
+                                 "5_staff", "6_items", "7_rooms"};
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::filesystem::path out =
+        std::filesystem::absolute(argc > 1 ? argv[1] : KUVO_SCREENSHOT_DIR);
+    // The page writes its log and the settings beside itself.
+    const std::filesystem::path work = out / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
+
+    FastForwardClock clock(systemClock().wallSeconds());
+    sim::LocalHttpServer server;
+    sim::GameWorld world(server, clock);
+    sim::WebLoginWorld login(server);
+    world.addAccount(kQq, kSkey);
+    server.start();
+
+    InstallationSettings settings;
+    settings.gameDataHost = "127.0.0.1";
+    settings.gameDataPort = server.port();
+    settings.gameWebHost = server.hostAndPort();
+    settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = server.hostAndPort();
+
+    CGameConfig config(work / "config.xml", work);
+    CResManager resources;
+    TimeSeededRandom random(clock);
+    QtMessageBox boxes;
+    HttpClient client;
+    {
+        CWrapDlg page(nullptr,
+                      WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
+                      desktopWebPageOpener());
+        page.Start(kQqText, kSkey, &client);
+        page.OnBnClickedStartScan();
+        page.show();
+        clock.FastForward(kOneHourMs);
+        while (!clock.FastForwardDone()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        // The loop refreshes its lists every second; one more round of them.
+        QThread::msleep(1200);
+        settle();
+
+        for (int tab = 0; tab < page.tabs()->count(); ++tab) {
+            page.tabs()->setCurrentIndex(tab);
+            settle();
+            const std::filesystem::path file =
+                out / ("account_page_" + std::string(kTabFiles[tab]) + ".png");
+            if (!page.grab().save(QString::fromStdString(file.string()))) {
+                std::cerr << "cannot write " << file << "\n";
+                return 1;
+            }
+            std::cout << file.string() << "\n";
+        }
+    }
+    server.stop();
+    return 0;
+}
