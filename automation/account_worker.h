@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@ class Clock;
 class GameSession;
 class HttpClient;
 class MessageBoxSeam;
+class PartyClient;
 struct Cmd21Op3;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part7;
@@ -41,6 +43,8 @@ struct WorkerEnvironment {
     MessageBoxSeam& messageBoxes;
     InstallationSettings settings;
     ConnectionTimeouts timeouts;
+    // How long the party session looks for incoming data in each pass.
+    std::chrono::milliseconds partyReadablePoll{250};
 };
 
 // The automation of one logged-in account: its game session, its queue of
@@ -131,6 +135,9 @@ class AccountWorker {
     void BuyRoomGuests();
     // A new skey through the web login; "" when it failed.
     std::string Relogin();
+    // Connects the party client to the room login service, logs in and
+    // starts the party thread, once any previous party thread has ended.
+    void StartParty();
 
     // --- Every fifth pass ---
     // Recomputes the staff's remaining hire times and frees expired posts.
@@ -145,6 +152,7 @@ class AccountWorker {
     TaskQueue QueueSnapshot();
     std::set<std::uint32_t> VisitedFriendsSnapshot();
     GameSession& session() { return *session_; }
+    PartyClient& partyClient() { return *partyClient_; }
 
   private:
     struct Dispatch;
@@ -198,4 +206,8 @@ class AccountWorker {
     std::vector<FriendEntry> friends_;
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+
+    // --- Party client ---
+    std::unique_ptr<PartyClient> partyClient_;
+    StoppableThread partyThread_;
 };
