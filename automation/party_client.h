@@ -95,7 +95,6 @@ class PartyClient {
     // Read by tests and the benchmark; only meaningful while no session runs.
     std::uint32_t leaveCount() const { return leaveCount_; }
     bool drankTooMuch() const { return drankTooMuch_; }
-    bool joined() const { return joined_; }
     bool triedParty(std::uint32_t roomNumber) const { return triedParties_.count(roomNumber) != 0; }
 
   private:

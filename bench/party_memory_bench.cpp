@@ -74,7 +74,8 @@ class RoomServerProcess {
   private:
     static void serve(std::uint32_t accounts, int toParent, int fromParent) {
         sim::RoomWorld rooms(systemClock());
-        std::vector<sim::RoomWorld::Party> parties(4);
+        // More parties than the client's random start index can skip.
+        std::vector<sim::RoomWorld::Party> parties(32);
         for (std::uint32_t i = 0; i < parties.size(); ++i) {
             parties[i].roomNumber = 900 + i;
             parties[i].stock = {{1, 11, 60000}, {2, 12, 60000}, {3, 13, 60000}};
@@ -160,10 +161,14 @@ void PartyAccounts(benchmark::State& state) {
                                                       boxes, settings, ConnectionTimeouts{}}));
             workers.back()->StartSession(std::to_string(qq), skeyOf(qq), nullptr);
             workers.back()->Start();
-            workers.back()->StartParty();
         }
+        // Each worker starts its party from its own thread; the login pauses
+        // up to 2 s, so one after the other would take minutes.
+        std::vector<std::thread> starts;
+        for (auto& worker : workers) starts.emplace_back([&worker] { worker->StartParty(); });
+        for (std::thread& start : starts) start.join();
         // Every account in a party, and some drinking and heartbeats done.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (joined < static_cast<int>(accounts) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -464,6 +464,7 @@ TEST_P(ActionErrorTest, IsLoggedWithItsEffectOnDrinking) {
         }
         case ActionEffect::GivesUp:
             ASSERT_TRUE(waitForLog(kNoParty));
+            stopSession();
             EXPECT_TRUE(client().triedParty(701));
             break;
         case ActionEffect::EndsSession:
