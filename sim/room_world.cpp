@@ -578,6 +578,12 @@ std::vector<RoomWorld::Party> RoomWorld::scriptedParties() {
         [] { return room::danceInvitation(20003); },
         [] { return room::friendRequest(20004); },
     };
+    // The client starts its search at a random entry below 30: fill the
+    // list so that every start finds a party like the last one.
+    for (std::uint32_t roomNumber = 806; parties.size() < 30; ++roomNumber) {
+        parties.push_back(parties[4]);
+        parties.back().roomNumber = roomNumber;
+    }
     return parties;
 }
 

@@ -94,8 +94,8 @@ class RoomWorld {
     void addAccount(std::uint32_t qq, const std::string& skey);
     void setParties(std::vector<Party> parties);
     // The list the world starts with: parties that are full, closed, offer no
-    // wine anyone wants, refuse the join, and one to join that pushes a
-    // guest, a dance invitation and a friend request.
+    // wine anyone wants or refuse the join, then 26 to join, each of which
+    // pushes a guest, a dance invitation and a friend request.
     static std::vector<Party> scriptedParties();
     void setPolicyMode(PolicyMode mode);
     void setLoginFault(Fault fault);

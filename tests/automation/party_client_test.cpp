@@ -344,6 +344,25 @@ TEST_F(PartyTest, ChoosesTheFirstQualifyingPartyFromTheRandomStartAndNeverOneTri
     EXPECT_EQ(joinsOf(706), 1u);
 }
 
+TEST_F(PartyTest, TheScriptedWorldLeadsPastThePartiesThatCannotBeJoinedToOneThatCan) {
+    rooms.setParties(sim::RoomWorld::scriptedParties());
+    startSession();
+    ASSERT_TRUE(waitForLog("20004 请求和你成为好友。已经向Ta发送同意请求。"));
+    stopSession();
+    const std::vector<std::string> expected = {
+        "(3)准备加入【派对主人】创建的【挤爆的派对】派对(房号：804)……",
+        "派对已经人满，请尝试其他派对哦",
+        "(4)准备加入【派对主人】创建的【周末派对】派对(房号：805)……",
+        kJoined,
+        "给派对赞了一个！！！",
+        "向【小李】请求添加好友！",
+        "20003 邀请你跳舞。已经向Ta发送同意请求。",
+    };
+    const std::vector<std::string> logs = view.logs();
+    ASSERT_GE(logs.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + expected.size()), expected);
+}
+
 TEST_F(PartyTest, ARandomStartBeyondTheListWaitsFiveMinutesForTheNextList) {
     random.value = 29;  // the list holds one party
     startSession();
