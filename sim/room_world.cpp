@@ -226,6 +226,9 @@ struct RoomWorld::State {
             case Fault::UndersizedLength:
                 guest.sendAll("\xCA" + u32Bytes(3) + std::string(16, '\0'));
                 break;
+            case Fault::HeadOnly:
+                guest.sendAll("\xCA" + u32Bytes(5));
+                break;
             case Fault::Silent:
                 break;
         }

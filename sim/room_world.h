@@ -47,6 +47,7 @@ class RoomWorld {
         OversizedLength,   // a frame head announcing more than any frame may hold
         UndersizedLength,  // a frame head announcing less than its own head
         StalledMidFrame,   // half the answer, then nothing, kept open
+        HeadOnly,          // a frame head announcing just itself, then nothing
         Silent,            // nothing, kept open
     };
 

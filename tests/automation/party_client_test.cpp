@@ -774,6 +774,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"PartyStalledMidFrame", false, Fault::StalledMidFrame}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PartyTest, AFrameOfItsHeadAloneIsPassedOverNotALostConnection) {
+    rooms.setLoginFault(Fault::HeadOnly);
+    startSession();
+    const std::uint64_t start = clock.monotonicMs();
+    ASSERT_TRUE(waitFor([&] { return clock.monotonicMs() > start + 60'000; }));
+    stopSession();
+    EXPECT_FALSE(view.logged(kLeft));
+    EXPECT_EQ(rooms.logins(), 1u);
+}
+
 TEST_F(PartyTest, ALoginWithAWrongSkeyIsRefusedAndCountsAsADeparture) {
     client().SetAccount(kQqText, "@skWrong01");
     startSession();
