@@ -172,8 +172,12 @@ class PartyTest : public ::testing::Test {
         if (client_) client_->SetStopped(1);
         thread.stopAndJoin();
     }
+    // True when the session ended on its own; then the thread is joined, so
+    // that what it left is the test's to read.
     bool sessionEnded(std::chrono::milliseconds limit = kWait) {
-        return waitFor([this] { return !thread.running(); }, limit);
+        if (!waitFor([this] { return !thread.running(); }, limit)) return false;
+        thread.join();
+        return true;
     }
 
     AccountWorker& makeWorker() {
