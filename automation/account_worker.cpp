@@ -9,6 +9,7 @@
 
 #include "app/game_config.h"
 #include "app/user_config.h"
+#include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
 #include "protocol/macros.h"
@@ -96,7 +97,12 @@ AccountWorker::AccountWorker(AccountView* owner, WorkerEnvironment environment)
       env_(std::move(environment)),
       session_(std::make_unique<GameSession>(env_.settings)),
       macros_(CMacros::GetInstance()),
-      resources_(env_.resources) {}
+      resources_(env_.resources),
+      partyClient_(std::make_unique<PartyClient>(
+          owner,
+          PartyEnvironment{env_.clock, env_.random, env_.config, env_.resources, env_.settings,
+                           env_.timeouts, env_.partyReadablePoll},
+          stop_)) {}
 
 AccountWorker::~AccountWorker() { Stop(); }
 
@@ -108,6 +114,7 @@ void AccountWorker::StartSession(const std::string& qqText, const std::string& s
     player_.qqNumber = qq;
     partyPlayer_.publish({player_.qqNumber, player_.playerNameUtf8});
     config_ = env_.config.GetUser(qqText);
+    partyClient_->SetAccount(qqText, skey);
     vampireCount_ = 0;
     newbieRewardState_ = 0;
     LoadVisitedFriends();
@@ -128,6 +135,10 @@ void AccountWorker::Start() {
 void AccountWorker::Stop() {
     stop_.request();
     thread_.stopAndJoin();
+    // Only the worker thread starts party threads; with it gone, the last
+    // one can be ended for good.
+    partyClient_->SetStopped(1);
+    partyThread_.stopAndJoin();
 }
 
 void AccountWorker::RunTaskLoop() {
@@ -197,6 +208,9 @@ void AccountWorker::Restart() {
         std::lock_guard guard(lock_);
         while (!taskQueue_.empty()) taskQueue_.pop();
     }
+    // The next user-info run starts a new party thread; this one ends. The
+    // flag is already set when none was started.
+    partyClient_->SetStopped(1);
     LoadVisitedFriends();
     for (std::uint32_t actionId : {1u, 2u}) AddTask({actionId, 0, DueTick(0, true), 0});
 }
@@ -206,6 +220,7 @@ void AccountWorker::MidnightUpdate() { Restart(); }
 void AccountWorker::SetRunState(std::uint32_t state) {
     std::lock_guard guard(lock_);
     runState_ = state;
+    if (state == kStopped) partyClient_->SetStopped(1);
 }
 
 std::uint32_t AccountWorker::GetRunState() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ class Clock;
 class GameSession;
 class HttpClient;
 class MessageBoxSeam;
+class PartyClient;
 struct Cmd21Op3;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part7;
@@ -42,6 +44,8 @@ struct WorkerEnvironment {
     MessageBoxSeam& messageBoxes;
     InstallationSettings settings;
     ConnectionTimeouts timeouts;
+    // How long the party session looks for incoming data in each pass.
+    std::chrono::milliseconds partyReadablePoll{250};
 };
 
 // The automation of one logged-in account: its game session, its queue of
@@ -132,6 +136,9 @@ class AccountWorker {
     void BuyRoomGuests();
     // A new skey through the web login; "" when it failed.
     std::string Relogin();
+    // Connects the party client to the room login service, logs in and
+    // starts the party thread, once any previous party thread has ended.
+    void StartParty();
 
     // --- Lists of reply records that the user-info and data actions fill ---
     // Each call replaces the lists' whole content; `reply` owns the records.
@@ -156,6 +163,7 @@ class AccountWorker {
     TaskQueue QueueSnapshot();
     std::set<std::uint32_t> VisitedFriendsSnapshot();
     GameSession& session() { return *session_; }
+    PartyClient& partyClient() { return *partyClient_; }
 
   private:
     struct Dispatch;
@@ -229,4 +237,8 @@ class AccountWorker {
     std::vector<std::uint32_t> gardenSeedCounts_;
     ReplyList<Cmd48Op7Item> ornamentalPlots_;
     ReplyList<Cmd2Op2Part34Item> friendPlots_;
+
+    // --- Party client ---
+    std::unique_ptr<PartyClient> partyClient_;
+    StoppableThread partyThread_;
 };

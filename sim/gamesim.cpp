@@ -14,18 +14,22 @@
 #include "sim/game_world.h"
 #include "sim/gamesim_options.h"
 #include "sim/local_http_server.h"
+#include "sim/room_world.h"
 #include "sim/web_login_world.h"
 
 namespace {
 
 std::string usage() {
     std::string text =
-        "usage: gamesim [--settings FILE] [--fault NAME ...] [QQ:PASSWORD ...]\n"
-        "Serves the web login and the game data endpoint on 127.0.0.1 and prints\n"
-        "the kuvo.ini lines that point the program at them. With --settings they\n"
-        "are set in FILE, whose other lines stay. Without accounts, 10001:demo is\n"
-        "served. --fault makes every reply fail in one way (one fault of the\n"
-        "server and one of the game world may be combined); NAME is one of:\n";
+        "usage: gamesim [--settings FILE] [--rooms POLICY:LOGIN:PARTY] [--fault NAME ...]\n"
+        "               [QQ:PASSWORD ...]\n"
+        "Serves the web login, the game data endpoint and the room servers on\n"
+        "127.0.0.1 and prints the kuvo.ini lines that point the program at them.\n"
+        "With --settings they are set in FILE, whose other lines stay. Without\n"
+        "accounts, 10001:demo is served. --rooms gives the room servers' ports\n"
+        "(policy, room login, parties); without it the system chooses them.\n"
+        "--fault makes every reply fail in one way (one fault of the server and\n"
+        "one of the game world may be combined); NAME is one of:\n";
     for (const std::string& name : sim::FaultNames()) text += "  " + name + "\n";
     return text;
 }
@@ -66,15 +70,20 @@ int main(int argc, char** argv) {
     sim::LocalHttpServer server;
     sim::WebLoginWorld login(server);
     sim::GameWorld game(server, systemClock());
+    sim::RoomWorld rooms(systemClock());
     for (const auto& [qq, password] : options->accounts) {
         login.addAccount({qq, password});
         game.addAccount(Poco::NumberParser::parseUnsigned(qq), loginSkey(qq));
+        rooms.addAccount(Poco::NumberParser::parseUnsigned(qq), loginSkey(qq));
     }
     server.setFaultMode(options->serverFault);
     game.setFault(options->worldFault);
     server.start();
+    rooms.start(options->roomPorts);
 
-    const auto settings = sim::LocalWorldSettings(server.hostAndPort());
+    auto settings = sim::LocalWorldSettings(server.hostAndPort());
+    for (sim::SettingsEntry& entry : sim::RoomWorldSettings(rooms.ports()))
+        settings.push_back(std::move(entry));
     std::cout << "gamesim serving on " << server.baseUrl() << "\n\n"
               << sim::MergeSettings("", settings) << std::flush;
     if (!options->settingsFile.empty() && !updateSettingsFile(options->settingsFile, settings)) {
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    rooms.stop();
     server.stop();
     return 0;
 }

@@ -80,6 +80,27 @@ std::vector<std::string> FaultNames() {
     return names;
 }
 
+namespace {
+
+// "POLICY:LOGIN:PARTY"; false when it is not three ports.
+bool parseRoomPorts(const std::string& text, RoomPorts& ports) {
+    unsigned values[3] = {};
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = i < 2 ? text.find(':', start) : text.size();
+        if (end == std::string::npos ||
+            !Poco::NumberParser::tryParseUnsigned(text.substr(start, end - start), values[i]) ||
+            values[i] > 65535)
+            return false;
+        start = end + 1;
+    }
+    ports = {static_cast<std::uint16_t>(values[0]), static_cast<std::uint16_t>(values[1]),
+             static_cast<std::uint16_t>(values[2])};
+    return true;
+}
+
+}  // namespace
+
 std::optional<GamesimOptions> ParseGamesimArguments(const std::vector<std::string>& args) {
     GamesimOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -89,6 +110,8 @@ std::optional<GamesimOptions> ParseGamesimArguments(const std::vector<std::strin
         unsigned qq = 0;
         if (arg == "--settings" && hasValue) {
             options.settingsFile = args[++i];
+        } else if (arg == "--rooms" && hasValue) {
+            if (!parseRoomPorts(args[++i], options.roomPorts)) return std::nullopt;
         } else if (arg == "--fault" && hasValue) {
             const std::string& name = args[++i];
             if (!chooseFault(kServerFaults, name, options.serverFault) &&
@@ -112,6 +135,14 @@ std::vector<SettingsEntry> LocalWorldSettings(const std::string& hostAndPort) {
         {"login", "check_host", hostAndPort},
         {"login", "captcha_host", hostAndPort},
         {"login", "login_host", hostAndPort},
+    };
+}
+
+std::vector<SettingsEntry> RoomWorldSettings(const RoomPorts& rooms) {
+    return {
+        {"room", "login_host", "127.0.0.1"},
+        {"room", "login_port", std::to_string(rooms.login)},
+        {"room", "policy_port", std::to_string(rooms.policy)},
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
+#include "sim/room_world.h"
 
 namespace sim {
 
@@ -18,6 +19,8 @@ struct GamesimOptions {
     std::vector<std::pair<std::string, std::string>> accounts;
     FaultMode serverFault = FaultMode::None;
     GameWorld::Fault worldFault = GameWorld::Fault::None;
+    // Ports of the room servers; 0 lets the system choose.
+    RoomPorts roomPorts;
 };
 
 // The names --fault takes.
@@ -35,6 +38,8 @@ struct SettingsEntry {
 // The keys of kuvo.ini that point the program at a local world serving on
 // hostAndPort ("127.0.0.1:<port>").
 std::vector<SettingsEntry> LocalWorldSettings(const std::string& hostAndPort);
+// The keys that point it at local room servers.
+std::vector<SettingsEntry> RoomWorldSettings(const RoomPorts& rooms);
 
 // The text of an ini file with the given keys set: a key already there gets
 // the new value in its place, a missing one is added to its section (or to a

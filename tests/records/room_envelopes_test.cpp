@@ -252,11 +252,11 @@ TEST(RoomLoginChannel, LoginReplyListsTheParties) {
     auto& login = *(reply.body->case1 = std::make_unique<RoomLoginCmd1>());
     login.subOp = 1;
     auto& parties = *(login.op->case1 = std::make_unique<RoomLoginCmd1Op1>());
-    parties.f1 = 2;
+    parties.partyCount = 2;
     parties.f5 = 9;
     for (uint32_t seed : {1, 2})
-        RecordFiller(seed).Fill(*parties.f4.emplace_back(std::make_unique<RoomLoginCmd1Op15Item>()),
-                                0);
+        RecordFiller(seed).Fill(
+            *parties.parties.emplace_back(std::make_unique<RoomLoginCmd1Op15Item>()), 0);
 
     PackageCodecC codec;
     codec.SetIdentity(10001, "abc");
@@ -271,7 +271,7 @@ TEST(RoomLoginChannel, LoginReplyListsTheParties) {
     const RoomLoginCmd1& receivedLogin = *received->body->case1;
     ASSERT_EQ(receivedLogin.subOp, 1);
     ASSERT_TRUE(receivedLogin.op->case1);
-    EXPECT_EQ(receivedLogin.op->case1->f4.size(), 2u);
+    EXPECT_EQ(receivedLogin.op->case1->parties.size(), 2u);
     EXPECT_EQ(receivedLogin.op->case1->f5, 9u);
 }
 

@@ -34,11 +34,24 @@ TEST(GamesimOptions, EveryFaultModeCanBeChosen) {
     EXPECT_EQ(both->settingsFile, "kuvo.ini");
     ASSERT_EQ(both->accounts.size(), 1u);
     EXPECT_EQ(both->accounts[0], std::make_pair(std::string("7"), std::string("pw")));
+
+    const auto rooms = sim::ParseGamesimArguments({"--rooms", "843:9000:9100"});
+    ASSERT_TRUE(rooms);
+    EXPECT_EQ(rooms->roomPorts.policy, 843);
+    EXPECT_EQ(rooms->roomPorts.login, 9000);
+    EXPECT_EQ(rooms->roomPorts.party, 9100);
 }
 
 TEST(GamesimOptions, WhatIsNotUnderstoodIsRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--fault", "flaky"}, {"--fault"}, {"--settings"}, {"demo"}, {"x1:pw"},
+        {"--fault", "flaky"},
+        {"--fault"},
+        {"--settings"},
+        {"demo"},
+        {"x1:pw"},
+        {"--rooms", "843:9000"},
+        {"--rooms", "843:9000:70000"},
+        {"--rooms"},
     };
     for (const auto& args : cases) EXPECT_FALSE(sim::ParseGamesimArguments(args)) << args[0];
 }

@@ -1,0 +1,27 @@
+// The worker's side of the party client: who starts the party thread.
+#include "automation/account_worker.h"
+#include "automation/party_client.h"
+
+namespace {
+
+constexpr int kPartyStackBytes = 1'024'000;
+
+}  // namespace
+
+void AccountWorker::StartParty() {
+    // One party thread per client: the previous one must have ended before
+    // this thread touches the client's connection.
+    partyClient_->SetStopped(1);
+    partyThread_.stopAndJoin();
+
+    partyClient_->Connect(env_.settings.roomLoginHost, env_.settings.roomLoginPort);
+    partyClient_->Login();
+    partyClient_->SetStopped(0);
+    partyClient_->SetPlayerState(&partyPlayer_);
+    partyThread_.start(
+        [this](const StopSignal&) {
+            partyClient_->Run();
+            return 0;
+        },
+        kPartyStackBytes);
+}
