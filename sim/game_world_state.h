@@ -35,7 +35,7 @@ struct GameAccount {
     };
     struct Staff {
         uint8_t roleIndex = 0;
-        uint32_t qq = 0;
+        uint64_t qq = 0;  // 64 bits on the wire
         uint32_t hiredAt = 0;
     };
     struct Guest {
@@ -114,6 +114,14 @@ struct GameAccount {
     uint32_t lastTips = 0;
     uint8_t pendingHeart = 0;     // the vampire heart a star click turned up
     uint32_t staminaCounted = 0;  // seconds toward the next stamina point
+
+    // What the user-info reply tells besides the state above.
+    int32_t serverClockOffset = 0;  // the game's clock minus the world's clock
+    uint32_t offlineMoney = 0;
+    uint32_t offlineExperience = 0;
+    uint8_t offlineLevels = 0;
+    uint32_t sceneId = 0;
+    std::vector<uint32_t> guestTypes;
 };
 
 // The scripted account every test starts from: a mid-level club with a bit

@@ -143,6 +143,8 @@ void LocalHttpServer::start() {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(8);
+    // Hundreds of accounts may post at once (the accounts benchmark).
+    params->setMaxQueued(1024);
     params->setKeepAlive(false);
     server_ = std::make_unique<Poco::Net::HTTPServer>(new Dispatcher(*this), socket, params);
     server_->start();
