@@ -25,9 +25,19 @@ class GameSession;
 class HttpClient;
 class MessageBoxSeam;
 struct Cmd21Op3;
+struct Cmd2Op2;
+struct Cmd2Op2Part1;
+struct Cmd2Op2Part12;
+struct Cmd2Op2Part34Item;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part7;
+struct Cmd48Op2Part1Item;
+struct Cmd48Op4Item;
+struct Cmd48Op7Item;
+struct DeviceList;
 struct GameMessage;
+struct PrivateRoomState;
+struct PrivateRoomStatePart4Item;
 struct UserConfig;
 
 // What a worker uses of the world around it; tests substitute each part.
@@ -198,4 +208,25 @@ class AccountWorker {
     std::vector<FriendEntry> friends_;
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+
+    // --- Club status, user info and re-login ---
+    // The steps of the user-info action, in the order it takes them.
+    void ReadAccountValues(const Cmd2Op2& info);
+    void ReadStaff(const Cmd2Op2Part12& staff);
+    void ApplyAttributes(const Cmd2Op2Part1& attributes);
+    void QueueBarAndStoreTasks(const Cmd2Op2Part6& bar);
+    void QueueDeviceTasks(const DeviceList& devices);
+    void ReadPrivateRooms(const std::shared_ptr<const GameMessage>& reply,
+                          const PrivateRoomState& rooms);
+    void ReadGarden(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2& info);
+    // No usable user-info reply: log in again and restart, or give up.
+    void ReloginAndRestart();
+    void Notify(const std::string& text);
+
+    ReplyList<PrivateRoomStatePart4Item> roomGuestList_;
+    ReplyList<PrivateRoomStatePart4Item> roomGuestOrders_;
+    ReplyList<Cmd48Op4Item> gardenPlots_;
+    ReplyList<Cmd48Op2Part1Item> gardenSeeds_;
+    ReplyList<Cmd48Op7Item> ornamentalPlots_;
+    ReplyList<Cmd2Op2Part34Item> friendPlots_;
 };

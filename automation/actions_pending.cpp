@@ -2,8 +2,6 @@
 // its feature's file when that feature is written.
 #include "automation/account_worker.h"
 
-void AccountWorker::UpdateClubStatus() {}
-void AccountWorker::UpdateUserInfo() {}
 void AccountWorker::CollectMoney(std::uint32_t) {}
 void AccountWorker::UpdateWineStore() {}
 void AccountWorker::UpgradeStock() {}
@@ -33,9 +31,9 @@ void AccountWorker::UpdateHireTimers() {}
 void AccountWorker::CheckRoomTimers() {}
 void AccountWorker::SetItemCount(std::uint32_t, std::uint32_t) {}
 void AccountWorker::LoadWineStore(const Cmd2Op2Part7&) {}
-void AccountWorker::SetMixingRecords(const std::shared_ptr<const GameMessage>&, const Cmd2Op2Part6&) {}
+void AccountWorker::SetMixingRecords(const std::shared_ptr<const GameMessage>&,
+                                     const Cmd2Op2Part6&) {}
 void AccountWorker::MakeDailyClaims(const Cmd21Op3*) {}
 void AccountWorker::ClickRoomHeart(std::uint32_t) {}
 void AccountWorker::PlayDice(std::uint32_t) {}
 void AccountWorker::BuyRoomGuests() {}
-std::string AccountWorker::Relogin() { return {}; }
