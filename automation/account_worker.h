@@ -28,9 +28,19 @@ class HttpClient;
 class MessageBoxSeam;
 class PartyClient;
 struct Cmd21Op3;
+struct Cmd2Op2;
+struct Cmd2Op2Part1;
+struct Cmd2Op2Part12;
+struct Cmd2Op2Part34Item;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part7;
+struct Cmd48Op2Part1Item;
+struct Cmd48Op4Item;
+struct Cmd48Op7Item;
+struct DeviceList;
 struct GameMessage;
+struct PrivateRoomState;
+struct PrivateRoomStatePart4Item;
 struct UserConfig;
 
 // What a worker uses of the world around it; tests substitute each part.
@@ -228,6 +238,20 @@ class AccountWorker {
     // Buys ten of the seed; true when the purchase went through.
     bool BuySeeds(ItemEntry& seed);
     std::string SeedName(std::uint32_t seedId) const;
+
+    // --- Club status, user info and re-login ---
+    // The steps of the user-info action, in the order it takes them.
+    void ReadAccountValues(const Cmd2Op2& info);
+    void ReadStaff(const Cmd2Op2Part12& staff);
+    void ApplyAttributes(const Cmd2Op2Part1& attributes);
+    void QueueBarAndStoreTasks(const Cmd2Op2Part6& bar);
+    void QueueDeviceTasks(const DeviceList& devices);
+    void ReadPrivateRooms(const std::shared_ptr<const GameMessage>& reply,
+                          const PrivateRoomState& rooms);
+    void ReadGarden(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2& info);
+    // No usable user-info reply: log in again and restart, or give up.
+    void ReloginAndRestart();
+    void Notify(const std::string& text);
 
     ReplyList<PrivateRoomStatePart4Item> roomGuestList_;
     ReplyList<PrivateRoomStatePart4Item> roomGuestOrders_;

@@ -1,5 +1,7 @@
 #include "sim/game_world.h"
 
+#include <Poco/NumberParser.h>
+
 #include <map>
 #include <mutex>
 
@@ -8,6 +10,7 @@
 #include "sim/game_world_records.h"
 #include "sim/game_world_replies.h"
 #include "sim/local_http_server.h"
+#include "sim/web_login_world.h"
 
 namespace sim {
 
@@ -25,6 +28,7 @@ struct GameWorld::State {
 
     uint32_t now() const { return static_cast<uint32_t>(clock.wallSeconds()); }
     void serve(const HttpExchange& request, HttpReply& reply);
+    void renewSession(uint32_t qq, const std::string& skey);
 };
 
 namespace {
@@ -47,8 +51,9 @@ void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply) {
     lastFrame = request.body;
     lastIdentity = {decoded.qq, decoded.skey};
     const auto account = accounts.find(decoded.qq);
-    if (account == accounts.end() || account->second.skey != decoded.skey) {
-        // The game does not know this session.
+    if (account == accounts.end() || account->second.skey.empty() ||
+        account->second.skey != decoded.skey) {
+        // The game does not know this session, or it has lapsed.
         reply.status = 403;
         return;
     }
@@ -104,6 +109,25 @@ void GameWorld::editAccount(uint32_t qq, const std::function<void(GameAccount&)>
     std::lock_guard lock(state_->mutex);
     const auto found = state_->accounts.find(qq);
     if (found != state_->accounts.end()) edit(found->second);
+}
+
+void GameWorld::State::renewSession(uint32_t qq, const std::string& skey) {
+    std::lock_guard lock(mutex);
+    if (const auto found = accounts.find(qq); found != accounts.end()) found->second.skey = skey;
+}
+
+void GameWorld::expireSession(uint32_t qq) { state_->renewSession(qq, {}); }
+
+void GameWorld::renewSession(uint32_t qq, const std::string& skey) {
+    state_->renewSession(qq, skey);
+}
+
+void GameWorld::acceptLoginsFrom(WebLoginWorld& login) {
+    // The state, not this object: the login may outlive the world.
+    login.onLogin([state = state_](const std::string& qqText, const std::string& skey) {
+        unsigned qq = 0;
+        if (Poco::NumberParser::tryParseUnsigned(qqText, qq)) state->renewSession(qq, skey);
+    });
 }
 
 std::unique_ptr<GameMessage> GameWorld::lastRequest() const {

@@ -14,6 +14,7 @@ struct GameMessage;
 namespace sim {
 
 class LocalHttpServer;
+class WebLoginWorld;
 
 // The game's data endpoint, "/data/webpkg": decodes each posted frame,
 // checks the identity it carries against the accounts it was told about and
@@ -42,6 +43,14 @@ class GameWorld {
 
     GameAccount account(uint32_t qq) const;
     void editAccount(uint32_t qq, const std::function<void(GameAccount&)>& edit);
+
+    // The account's session lapses: the game refuses its skey from now on,
+    // until a new login renews the session with another one.
+    void expireSession(uint32_t qq);
+    void renewSession(uint32_t qq, const std::string& skey);
+    // The platform's login and the game share their sessions: every
+    // successful login at `login` renews that account's session here.
+    void acceptLoginsFrom(WebLoginWorld& login);
 
     // The last request frame that decoded, as a message, and its identity;
     // null and empty before any.

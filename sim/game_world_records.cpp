@@ -10,6 +10,7 @@
 #include "records/core/game_message.h"
 #include "records/tables/tables.h"
 #include "sim/game_world_rooms.h"
+#include "sim/game_world_tables.h"
 
 namespace sim {
 
@@ -119,6 +120,7 @@ bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out) {
 std::string packedStaticTables() {
     ResTables tables;
     addRoomAndGardenRows(tables);
+    fillScriptedTables(tables);
     completeForPacking(tables, 1);
     PackageBuffer buffer(kReplyCapacity);
     if (tables.pack(buffer, 0) != 0 || buffer.Overflowed()) return {};

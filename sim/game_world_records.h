@@ -28,8 +28,8 @@ struct DecodedGameFrame {
 // False when the bytes are not one whole main-channel frame with an identity.
 bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out);
 
-// The static tables the world sends after its command-1 reply: one row of
-// every kind.
+// The static tables the world sends after its command-1 reply: the scripted
+// rows, and one row of every other kind.
 std::string packedStaticTables();
 
 }  // namespace sim

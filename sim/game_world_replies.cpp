@@ -256,6 +256,15 @@ bool answerUserInfo(GameAccount& account, const Cmd2& request, GameMessage& repl
             info.waterings->friends.push_back(std::make_unique<Cmd2Op2Part34Item>());
             info.waterings->friends.back()->qqNumber = f.qq;
         }
+
+    info.serverTime->SetValue(static_cast<uint64_t>(int64_t{now} + account.serverClockOffset));
+    info.staminaTimer = account.staminaCounted;
+    info.tips->tipsTime = account.lastTips;
+    info.offlineIncome->money = account.offlineMoney;
+    info.offlineIncome->experience = account.offlineExperience;
+    info.offlineIncome->levels = account.offlineLevels;
+    info.sceneId = account.sceneId;
+    info.guestTypes = account.guestTypes;
     return true;
 }
 

@@ -124,26 +124,26 @@ void addRoomAndGardenRows(ResTables& tables) {
     for (uint32_t id = 1; id <= kGuestKinds; ++id) {
         auto guest = std::make_unique<ResTable31Row>();
         guest->f1 = static_cast<uint16_t>(id);
-        guest->f2 = guestValue(id);
-        guest->f5 = guestStaySeconds(id) / 60;
-        tables.f63.push_back(std::move(guest));
+        guest->value = guestValue(id);
+        guest->serviceMinutes = guestStaySeconds(id) / 60;
+        tables.roomGuests.push_back(std::move(guest));
     }
     for (uint32_t level = 0; level < kRoomLevels; ++level) {
         auto row = std::make_unique<ResTable32Row>();
         row->f1 = level;
-        row->f2 = 100 * (level + 1);
-        tables.f65.push_back(std::move(row));
+        row->levelExp = 100 * (level + 1);
+        tables.roomLevels.push_back(std::move(row));
     }
     for (const Seed& seed : kSeeds) {
         auto row = std::make_unique<ResTable39Row>();
-        row->f1 = seed.id;
-        row->f2 = seed.name;
-        tables.f79.push_back(std::move(row));
+        row->seedId = seed.id;
+        row->name = seed.name;
+        tables.seeds.push_back(std::move(row));
         auto item = std::make_unique<ResTable5Row>();
-        item->f1 = seed.id;
-        item->f2 = std::string(seed.name) + "种子";
-        item->f5 = kSeedCategory;
-        tables.f11.push_back(std::move(item));
+        item->itemId = seed.id;
+        item->name = std::string(seed.name) + "种子";
+        item->category = kSeedCategory;
+        tables.items.push_back(std::move(item));
     }
 }
 

@@ -53,6 +53,12 @@ GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now) 
     account.memberships = {8};
     account.lastTips = now - 3600;
     account.staminaCounted = 120;
+
+    account.offlineMoney = 1500;
+    account.offlineExperience = 80;
+    account.offlineLevels = 1;
+    account.sceneId = 1;
+    account.guestTypes = {0, 1, 2};
     return account;
 }
 

@@ -37,7 +37,7 @@ struct GameAccount {
     };
     struct Staff {
         uint8_t roleIndex = 0;
-        uint32_t qq = 0;
+        uint64_t qq = 0;  // 64 bits on the wire
         uint32_t hiredAt = 0;
     };
     struct Guest {
@@ -128,6 +128,14 @@ struct GameAccount {
     std::array<uint8_t, 5> diceThrow{1, 2, 3, 4, 5};  // the player's every first throw
     uint32_t visitsToday = 0;
     uint32_t visitDay = 0;  // the local date of visitsToday, as year * 10000 + month * 100 + day
+
+    // What the user-info reply tells besides the state above.
+    int32_t serverClockOffset = 0;  // the game's clock minus the world's clock
+    uint32_t offlineMoney = 0;
+    uint32_t offlineExperience = 0;
+    uint8_t offlineLevels = 0;
+    uint32_t sceneId = 0;
+    std::vector<uint32_t> guestTypes;
 };
 
 // The scripted account every test starts from: a mid-level club with a bit

@@ -187,6 +187,8 @@ void LocalHttpServer::start() {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(8);
+    // Hundreds of accounts may post at once (the accounts benchmark).
+    params->setMaxQueued(1024);
     params->setKeepAlive(false);
     // With Poco's default of a minute, a few requests that stop half-way hold
     // every thread and leave none to answer anyone else.

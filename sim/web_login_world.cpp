@@ -15,6 +15,7 @@ namespace sim {
 struct WebLoginWorld::State {
     std::mutex mutex;
     std::map<std::string, WebLoginWorld::Account> accounts;
+    WebLoginWorld::LoginListener loginListener;
 };
 
 namespace {
@@ -101,8 +102,10 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
                 "0",
                 "http://" + request.headers.get("Host", "") + "/qzone/v5/loginsucc.html?para=izone",
                 "登录成功！", "玩家" + qq);
-            reply.cookies.emplace_back("skey", "@sk" + qq.substr(0, 7));
+            const std::string skey = "@sk" + qq.substr(0, 7);
+            reply.cookies.emplace_back("skey", skey);
             reply.cookies.emplace_back("uin", "o" + qq);
+            if (state->loginListener) state->loginListener(qq, skey);
         }
     });
 }
@@ -110,6 +113,11 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
 void WebLoginWorld::addAccount(const Account& account) {
     std::lock_guard lock(state_->mutex);
     state_->accounts[account.qq] = account;
+}
+
+void WebLoginWorld::onLogin(LoginListener listener) {
+    std::lock_guard lock(state_->mutex);
+    state_->loginListener = std::move(listener);
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ class WebLoginWorld {
     explicit WebLoginWorld(LocalHttpServer& server);
 
     void addAccount(const Account& account);
+
+    // Called with the QQ number and the new skey of every successful login.
+    using LoginListener = std::function<void(const std::string& qq, const std::string& skey)>;
+    void onLogin(LoginListener listener);
 
     struct State;
 

@@ -100,7 +100,7 @@ std::unique_ptr<GameMessage> GameSession::CallGame(GameMessage* request) {
     return message;
 }
 
-std::unique_ptr<ResTables> GameSession::GetResTables() {
+std::unique_ptr<ResTables> GameSession::GetResTables(bool* complete) {
     std::string reply;
     {
         GameMessage request;
@@ -113,11 +113,15 @@ std::unique_ptr<ResTables> GameSession::GetResTables() {
     PackageBuffer buffer;
     buffer.Load(reply);
     auto tables = std::make_unique<ResTables>();
+    bool decoded = false;
     // The reply message itself is not needed; the tables follow it. Without
     // a decodable frame there is no telling where they start.
-    if (mainCodec_.Unpack(buffer))
-        tables->unpack(buffer, 0);
-    else if (lastError_.empty())
+    if (mainCodec_.Unpack(buffer)) {
+        decoded = tables->unpack(buffer, 0) == 0;
+        if (!decoded) lastError_ = "tables do not decode";
+    } else if (lastError_.empty()) {
         lastError_ = "reply does not decode";
+    }
+    if (complete) *complete = decoded;
     return tables;
 }

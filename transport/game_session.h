@@ -39,8 +39,9 @@ class GameSession {
     // caller's.
     std::unique_ptr<GameMessage> CallGame(GameMessage* request);
     // The static game tables that follow the command-1 reply; a set without
-    // rows when nothing usable came back.
-    std::unique_ptr<ResTables> GetResTables();
+    // rows when nothing usable came back. `complete`, when given, says
+    // whether the whole set decoded.
+    std::unique_ptr<ResTables> GetResTables(bool* complete = nullptr);
 
     // The headers of a game post, in the order the game's own client sends
     // them.

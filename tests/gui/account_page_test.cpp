@@ -349,9 +349,14 @@ TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogLeavesNoThrea
     EXPECT_FALSE(calledAfterDestruction);
     EXPECT_EQ(lines, linesWritten);
 
-    // Every line the worker logged is in the file, beside the start button's.
+    // Every flooded line is in the file (the actions log lines of their own
+    // beside them).
     const std::string file = fileBytes("10001_20240305.log");
-    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), linesWritten + 1);
+    const std::string flooded = utf8ToCp936("收钱成功，目前有 1234 钞票");
+    int found = 0;
+    for (auto at = file.find(flooded); at != std::string::npos; at = file.find(flooded, at + 1))
+        ++found;
+    EXPECT_EQ(found, linesWritten);
 }
 
 }  // namespace

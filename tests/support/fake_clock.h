@@ -24,6 +24,9 @@ class FakeClock : public Clock {
         wallMs_ += static_cast<std::int64_t>(ms);
     }
     void setWallSeconds(std::int64_t seconds) { wallMs_ = seconds * 1000; }
+    // Where the monotonic count stands, e.g. just below a 32-bit boundary
+    // of uptime; only before anything has read the clock.
+    void setMonotonicMs(std::uint64_t ms) { monotonicMs_ = ms; }
 
   private:
     std::atomic<std::uint64_t> monotonicMs_{1000};

@@ -39,6 +39,9 @@ class WorkerTest : public ::testing::Test {
     WorkerTest() : config(dir / "config.xml", dir.path()), world(server, clock), webLogin(server) {
         world.addAccount(kQq, kSkey);
         server.start();
+        // Parties have tests of their own: a party thread sleeping on the
+        // shared fake clock would move it on under the worker.
+        options().autoEnterParty = 0;
     }
     ~WorkerTest() override {
         if (worker) worker->Stop();

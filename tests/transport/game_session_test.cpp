@@ -99,7 +99,7 @@ TEST_F(GameSessionTest, WithoutClientNothingGoesOnTheWire) {
     EXPECT_FALSE(withoutClient.CallGame(&request));
     const auto tables = withoutClient.GetResTables();
     ASSERT_TRUE(tables);
-    EXPECT_TRUE(tables->f3.empty());
+    EXPECT_TRUE(tables->clubLevels.empty());
     EXPECT_EQ(withoutClient.lastError(), "no HTTP client");
     EXPECT_TRUE(server.receivedRequests().empty());
 }
@@ -157,9 +157,11 @@ TEST_F(GameSessionTest, UpdateIdentityRenewsEveryChannelAndKeepsTheClient) {
 }
 
 TEST_F(GameSessionTest, StaticTablesFollowTheCommandOneReply) {
-    const auto tables = session->GetResTables();
+    bool complete = false;
+    const auto tables = session->GetResTables(&complete);
     ASSERT_TRUE(tables);
-    EXPECT_EQ(tables->f3.size(), 1u);
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(tables->clubLevels.empty());
     EXPECT_EQ(tables->f173.size(), 1u);
 
     auto request = world.lastRequest();
@@ -170,17 +172,21 @@ TEST_F(GameSessionTest, StaticTablesFollowTheCommandOneReply) {
 
 TEST_F(GameSessionTest, StaticTablesCutShortAreFilledAsFarAsTheBytesReach) {
     world.setFault(Fault::TruncatedTables);
-    const auto tables = session->GetResTables();
+    bool complete = true;
+    const auto tables = session->GetResTables(&complete);
     ASSERT_TRUE(tables);
-    EXPECT_EQ(tables->f3.size(), 1u);
+    EXPECT_FALSE(complete);
+    EXPECT_FALSE(tables->clubLevels.empty());
     EXPECT_TRUE(tables->f173.empty());
 }
 
 TEST_F(GameSessionTest, StaticTablesWithoutADecodableFrameHaveNoRows) {
     world.setFault(Fault::TruncatedFrame);
-    const auto tables = session->GetResTables();
+    bool complete = true;
+    const auto tables = session->GetResTables(&complete);
     ASSERT_TRUE(tables);
-    EXPECT_TRUE(tables->f3.empty());
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(tables->clubLevels.empty());
 }
 
 struct ServerFaultCase {

@@ -1,0 +1,59 @@
+// Logging the account in again through the platform's web login when its
+// game session has lapsed; no user input is asked for.
+#include <Poco/Format.h>
+#include <Poco/RegularExpression.h>
+
+#include <string>
+#include <vector>
+
+#include "app/user_config.h"
+#include "app/web_login_session.h"
+#include "automation/account_worker.h"
+#include "platform/seams.h"
+
+namespace {
+
+const char* const kNoticeCaption = "温馨提示";
+
+// The third of the login reply's six quoted fields; "" when the reply has
+// another form.
+std::string LoginReplyAddress(const std::string& reply) {
+    static const Poco::RegularExpression pattern(
+        "ptuiCB\\('(.*?)','(.*?)','(.*?)','(.*?)','(.*?)', '(.*?)'\\);");
+    std::vector<std::string> groups;
+    try {
+        pattern.split(reply, groups);
+    } catch (const Poco::Exception&) {
+        return {};
+    }
+    return groups.size() > 3 ? groups[3] : std::string();
+}
+
+}  // namespace
+
+std::string AccountWorker::Relogin() {
+    const std::string qqText = Poco::format("%u", player_.qqNumber);
+    WebLoginSession login(env_.settings, env_.timeouts, env_.clock);
+    login.SetUin(qqText);
+    if (!login.Check()) {
+        const std::string text = "自动重登录失败，需要验证码。";
+        Log(text);
+        Notify(text);
+        return {};
+    }
+
+    const std::string reply =
+        login.Login(qqText, TextOption(&UserConfig::pwd), login.GetVerifyCode());
+    // A security card sends the login to a page of its own.
+    if (LoginReplyAddress(reply).find("mibao") != std::string::npos) {
+        Notify("暂时不支持密保卡保护的账号登录。");
+        return {};
+    }
+    std::string skey = login.GetSkey();
+    if (skey.empty()) Notify("暂时不支持密保卡、保密手机、令牌等手段保护的账号登录。");
+    return skey;
+}
+
+void AccountWorker::Notify(const std::string& text) {
+    env_.messageBoxes.show(kNoticeCaption, text, MessageBoxButtons::Ok);
+}
