@@ -25,7 +25,9 @@ class GameSession;
 class HttpClient;
 class MessageBoxSeam;
 struct Cmd21Op3;
+struct Cmd25Op2Part1;
 struct Cmd2Op2Part6;
+struct Cmd2Op2Part6Part1Item;
 struct Cmd2Op2Part7;
 struct GameMessage;
 struct UserConfig;
@@ -198,4 +200,26 @@ class AccountWorker {
     std::vector<FriendEntry> friends_;
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+
+    // --- Devices, wine store and mixing, items, vampires ---
+    friend class AccountWorkerProbe;  // tests set up the account state directly
+    // Forgets box upgrades whose due tick has passed.
+    void ClearFinishedStockUpgrades();
+    // Capacity and next box cost from the wine's box count.
+    void SetBoxValues(WineStoreEntry& wine) const;
+    std::string WineName(std::uint32_t wineId) const;
+    std::string ItemName(std::uint32_t itemId) const;
+    // The device's next collection after a collection or a repair.
+    void QueueNextCollection(std::uint32_t deviceId, std::uint32_t waitSeconds);
+    void AddItemCount(std::uint32_t itemId, std::uint32_t count);
+    void ChangeItemCount(std::uint32_t itemId, std::uint32_t count, bool add);
+    // Raises the level of every wine whose materials the items meet.
+    void UpgradeWines();
+    void SetUnlockedGuestTypes(std::vector<std::uint32_t> types);
+    bool HasUnlockedGuestType(std::uint32_t type) const;
+    // The ten mixing slots of the latest wine bar state.
+    ReplyList<Cmd2Op2Part6Part1Item> mixingRecords_;
+    // The vampires others placed in the club, as the latest data refresh
+    // reported them.
+    ReplyList<Cmd25Op2Part1> vampireRecords_;
 };

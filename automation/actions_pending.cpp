@@ -4,24 +4,17 @@
 
 void AccountWorker::UpdateClubStatus() {}
 void AccountWorker::UpdateUserInfo() {}
-void AccountWorker::CollectMoney(std::uint32_t) {}
-void AccountWorker::UpdateWineStore() {}
-void AccountWorker::UpgradeStock() {}
-void AccountWorker::MixWine() {}
 void AccountWorker::CollectStars() {}
-void AccountWorker::CollectVampireHeart(std::uint32_t) {}
 void AccountWorker::UpdateData() {}
 void AccountWorker::UpdateFriendList() {}
 void AccountWorker::UpdateStamina() {}
 void AccountWorker::UnlockWine() {}
 void AccountWorker::UpgradeGlass() {}
 void AccountWorker::KillVampire() {}
-void AccountWorker::ConfiscateVampires() {}
 void AccountWorker::ClaimNewbieReward() {}
 void AccountWorker::DailyLottery() {}
 void AccountWorker::HireFriends() {}
 void AccountWorker::VisitFriends() {}
-void AccountWorker::RepairEquipment(std::uint32_t) {}
 void AccountWorker::ReceiveRoomGuests() {}
 void AccountWorker::RefreshRoomGuests() {}
 void AccountWorker::Plant() {}
@@ -31,11 +24,8 @@ void AccountWorker::WaterPlants() {}
 void AccountWorker::UpdatePrivateRooms() {}
 void AccountWorker::UpdateHireTimers() {}
 void AccountWorker::CheckRoomTimers() {}
-void AccountWorker::SetItemCount(std::uint32_t, std::uint32_t) {}
-void AccountWorker::LoadWineStore(const Cmd2Op2Part7&) {}
-void AccountWorker::SetMixingRecords(const std::shared_ptr<const GameMessage>&, const Cmd2Op2Part6&) {}
-void AccountWorker::MakeDailyClaims(const Cmd21Op3*) {}
 void AccountWorker::ClickRoomHeart(std::uint32_t) {}
 void AccountWorker::PlayDice(std::uint32_t) {}
 void AccountWorker::BuyRoomGuests() {}
 std::string AccountWorker::Relogin() { return {}; }
+void AccountWorker::UpgradeWines() {}

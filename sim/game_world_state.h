@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -16,6 +17,7 @@ struct GameAccount {
         uint32_t income = 0;
         uint32_t dueAt = 0;  // income can be collected from then on
         bool broken = false;
+        uint32_t breaksAt = 0;  // it breaks then; 0: never
     };
     struct Wine {
         uint8_t id = 0;
@@ -60,6 +62,10 @@ struct GameAccount {
         uint32_t id = 0;
         uint32_t ownerQq = 0;
     };
+    struct MixingSlot {
+        uint8_t targetWineId = 0;
+        uint8_t kind = 0;  // 4: purple
+    };
     struct Message {
         uint16_t id = 0;
         uint8_t kind = 0;
@@ -87,6 +93,7 @@ struct GameAccount {
     uint8_t glassLevel = 1;
     std::vector<uint16_t> mixing;
     uint32_t mixingEndsAt = 0;
+    std::vector<MixingSlot> mixingSlots;  // up to ten; the others are plain
 
     std::vector<Friend> friends;
     std::vector<Staff> staff;
@@ -106,11 +113,18 @@ struct GameAccount {
 
     std::vector<Message> messages;
     std::vector<Message> giftMessages;
+    // Item id and count of what processing the messages, a gift pack and a
+    // vampire heart bring.
+    std::vector<std::pair<uint32_t, uint32_t>> messageItems{{4001, 1}};
+    std::vector<std::pair<uint32_t, uint32_t>> giftPackItems{{4001, 2}};
+    std::vector<std::pair<uint32_t, uint16_t>> heartItems;
 
     bool newbieClaimedToday = false;
     uint8_t newbieValue = 0;
     bool lotteryDrawnToday = false;
     std::vector<uint8_t> memberships;  // gift-pack kinds the account may claim
+    std::vector<uint8_t> membershipsClaimed;  // today
+    int membershipAnswer = -1;  // a result code every membership pack gets; -1: none
     uint32_t lastTips = 0;
     uint8_t pendingHeart = 0;     // the vampire heart a star click turned up
     uint32_t staminaCounted = 0;  // seconds toward the next stamina point
