@@ -75,8 +75,8 @@ void AccountWorker::MakeDailyClaims(const Cmd21Op3* messageBox) {
         const auto reply = session_->ProcessAllMessages();
         if (const Cmd21Op21* gained =
                 ReplyCase<&GameMessageBody::case21, &Cmd21Union::case21>(reply.get())) {
-            Log(Poco::format("一键处理了所有信息，获得经验【%u】，获得钞票【%u】", gained->experience,
-                             gained->money));
+            Log(Poco::format("一键处理了所有信息，获得经验【%u】，获得钞票【%u】",
+                             gained->experience, gained->money));
             const std::string items = itemText(gained->items, &Cmd21Op21Item::count);
             if (!items.empty()) Log("获得物品：" + items);
         }

@@ -91,7 +91,8 @@ void AccountWorker::ConfiscateVampires() {
         const std::optional<std::uint32_t> owner = QqNumberOf(vampire->ownerQq);
         if (!owner || checkVampireIds_.count(*owner) != 0) continue;
         const auto reply = session_->ConfiscateVampire(*owner, vampire->vampireId);
-        const Cmd25Op8* taken = ReplyCase<&GameMessageBody::case25, &Cmd25Union::case8>(reply.get());
+        const Cmd25Op8* taken =
+            ReplyCase<&GameMessageBody::case25, &Cmd25Union::case8>(reply.get());
         if (!taken || !taken->ownerQq) continue;
         const std::optional<std::uint32_t> placedBy = QqNumberOf(taken->ownerQq);
         bool friendOwner = false;

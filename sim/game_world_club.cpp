@@ -12,15 +12,15 @@ namespace {
 constexpr uint8_t kFirstPricedBoxes = 2;
 constexpr uint8_t kMostBoxes = 8;
 constexpr std::array<uint32_t, kMostBoxes - kFirstPricedBoxes> kBoxPrices{2000,  4000,  8000,
-                                                                         16000, 32000, 64000};
+                                                                          16000, 32000, 64000};
 
 }  // namespace
 
 const std::vector<WineKind>& wineKinds() {
     static const std::vector<WineKind> kinds{
-        {1, 1, "啤酒"},    {2, 1, "红酒"},    {3, 1, "香槟"},    {4, 1, "威士忌"},
-        {5, 6, "伏特加"},  {6, 6, "朗姆酒"},  {7, 6, "龙舌兰"},  {8, 6, "白兰地"},
-        {9, 10, "金酒"},   {10, 10, "清酒"},  {11, 10, "黄酒"},  {12, 10, "梅酒"},
+        {1, 1, "啤酒"},     {2, 1, "红酒"},     {3, 1, "香槟"},     {4, 1, "威士忌"},
+        {5, 6, "伏特加"},   {6, 6, "朗姆酒"},   {7, 6, "龙舌兰"},   {8, 6, "白兰地"},
+        {9, 10, "金酒"},    {10, 10, "清酒"},   {11, 10, "黄酒"},   {12, 10, "梅酒"},
         {13, 10, "苦艾酒"}, {14, 10, "利口酒"}, {15, 10, "雪莉酒"}, {16, 10, "波特酒"},
     };
     return kinds;
@@ -67,9 +67,8 @@ uint16_t wineCapacity(uint8_t wineId, uint8_t boxes) {
 void settleClub(GameAccount& account, uint32_t now) {
     if (account.mixingEndsAt != 0 && now >= account.mixingEndsAt) {
         for (uint16_t id : account.mixing) {
-            const auto wine =
-                std::find_if(account.wines.begin(), account.wines.end(),
-                             [id](const GameAccount::Wine& w) { return w.id == id; });
+            const auto wine = std::find_if(account.wines.begin(), account.wines.end(),
+                                           [id](const GameAccount::Wine& w) { return w.id == id; });
             if (wine != account.wines.end()) wine->stock = wineCapacity(wine->id, wine->boxes);
         }
         account.mixing.clear();

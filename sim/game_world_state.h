@@ -118,13 +118,15 @@ struct GameAccount {
     std::vector<std::pair<uint32_t, uint32_t>> messageItems{{4001, 1}};
     std::vector<std::pair<uint32_t, uint32_t>> giftPackItems{{4001, 2}};
     std::vector<std::pair<uint32_t, uint16_t>> heartItems;
+    // The membership gift packs claimed today, and a result code that every
+    // membership pack gets instead (-1: none).
+    std::vector<uint8_t> membershipsClaimed;
+    int membershipAnswer = -1;
 
     bool newbieClaimedToday = false;
     uint8_t newbieValue = 0;
     bool lotteryDrawnToday = false;
     std::vector<uint8_t> memberships;  // gift-pack kinds the account may claim
-    std::vector<uint8_t> membershipsClaimed;  // today
-    int membershipAnswer = -1;  // a result code every membership pack gets; -1: none
     uint32_t lastTips = 0;
     uint8_t pendingHeart = 0;     // the vampire heart a star click turned up
     uint32_t staminaCounted = 0;  // seconds toward the next stamina point
