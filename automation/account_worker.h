@@ -32,7 +32,10 @@ struct Cmd2Op2;
 struct Cmd2Op2Part1;
 struct Cmd2Op2Part12;
 struct Cmd2Op2Part34Item;
+
+struct Cmd25Op2Part1;
 struct Cmd2Op2Part6;
+struct Cmd2Op2Part6Part1Item;
 struct Cmd2Op2Part7;
 struct Cmd48Op2Part1Item;
 struct Cmd48Op4Item;
@@ -265,4 +268,26 @@ class AccountWorker {
     // --- Party client ---
     std::unique_ptr<PartyClient> partyClient_;
     StoppableThread partyThread_;
+
+    // --- Devices, wine store and mixing, items, vampires ---
+    friend class AccountWorkerProbe;  // tests set up the account state directly
+    // Forgets box upgrades whose due tick has passed.
+    void ClearFinishedStockUpgrades();
+    // Capacity and next box cost from the wine's box count.
+    void SetBoxValues(WineStoreEntry& wine) const;
+    std::string WineName(std::uint32_t wineId) const;
+    std::string ItemName(std::uint32_t itemId) const;
+    // The device's next collection after a collection or a repair.
+    void QueueNextCollection(std::uint32_t deviceId, std::uint32_t waitSeconds);
+    void AddItemCount(std::uint32_t itemId, std::uint32_t count);
+    void ChangeItemCount(std::uint32_t itemId, std::uint32_t count, bool add);
+    // Raises the level of every wine whose materials the items meet.
+    void UpgradeWines();
+    void SetUnlockedGuestTypes(std::vector<std::uint32_t> types);
+    bool HasUnlockedGuestType(std::uint32_t type) const;
+    // The ten mixing slots of the latest wine bar state.
+    ReplyList<Cmd2Op2Part6Part1Item> mixingRecords_;
+    // The vampires others placed in the club, as the latest data refresh
+    // reported them.
+    ReplyList<Cmd25Op2Part1> vampireRecords_;
 };

@@ -11,6 +11,7 @@
 #include "records/tables/tables.h"
 #include "sim/game_world_rooms.h"
 #include "sim/game_world_tables.h"
+#include "sim/game_world_club.h"
 
 namespace sim {
 
@@ -121,6 +122,7 @@ std::string packedStaticTables() {
     ResTables tables;
     addRoomAndGardenRows(tables);
     fillScriptedTables(tables);
+    addClubRows(tables);
     completeForPacking(tables, 1);
     PackageBuffer buffer(kReplyCapacity);
     if (tables.pack(buffer, 0) != 0 || buffer.Overflowed()) return {};

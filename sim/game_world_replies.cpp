@@ -29,6 +29,7 @@
 #include "records/sent/cmd5.h"
 #include "records/sent/cmd8.h"
 #include "records/tables/cmd1.h"
+#include "sim/game_world_club.h"
 #include "sim/game_world_rooms.h"
 
 namespace sim {
@@ -42,7 +43,6 @@ constexpr uint8_t kRefused = 255;
 constexpr uint32_t kCollectInterval = 3600;
 constexpr uint32_t kFreeRefreshInterval = 7200;
 constexpr uint32_t kPaidRefreshPrice = 1000;
-constexpr uint32_t kStockUpgradePrice = 1000;
 constexpr uint32_t kStockUpgradeTime = 3600;
 constexpr uint32_t kMixingTime = 1800;
 constexpr uint32_t kSeedPrice = 10;
@@ -104,6 +104,14 @@ void fillBar(Cmd2Op2Part6& bar, const GameAccount& account, uint32_t now) {
     bar.glassLevel = account.glassLevel;
     bar.secondsLeft = secondsUntil(account.mixingEndsAt, now);
     bar.mixingIds = account.mixing;
+    auto& slots = bar.slots->slots;
+    slots.clear();
+    for (std::size_t i = 0; i < 10; ++i) {
+        slots.push_back(std::make_unique<Cmd2Op2Part6Part1Item>());
+        if (i >= account.mixingSlots.size()) continue;
+        slots.back()->targetWineId = account.mixingSlots[i].targetWineId;
+        slots.back()->kind = account.mixingSlots[i].kind;
+    }
 }
 
 void fillGuest(PrivateRoomStatePart4Item& item, const GameAccount::Guest& guest) {
@@ -277,15 +285,16 @@ bool answerDevice(GameAccount& account, const Cmd29& request, GameMessage& reply
     const auto device = std::find_if(
         account.devices.begin(), account.devices.end(),
         [&asked](const GameAccount::Device& d) { return asked && d.id == asked->deviceId; });
+    // Both take one stamina.
     if (device == account.devices.end() || device->broken == collect ||
-        (collect && device->dueAt > now))
+        (collect && device->dueAt > now) || account.stamina == 0)
         return refuse(reply, 29, &GameMessageBody::case29);
+    account.stamina -= 1;
     if (collect) {
         account.cash += device->income;
         device->dueAt = now + kCollectInterval;
     } else {
         device->broken = false;
-        account.stamina = static_cast<uint16_t>(account.stamina > 0 ? account.stamina - 1 : 0);
     }
     auto& state = caseOf(replyWith(reply, 29, &GameMessageBody::case29, 2), &Cmd29Union::case2);
     state.stamina = account.stamina;
@@ -432,12 +441,14 @@ bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& rep
         const auto count = static_cast<uint32_t>(account.messages.size());
         gained.experience = 10 * count;
         gained.money = 100 * count;
-        gained.items.push_back(std::make_unique<Cmd21Op21Item>());
-        gained.items.back()->itemId = 4001;
-        gained.items.back()->count = 1;
+        for (const auto& [itemId, itemCount] : account.messageItems) {
+            gained.items.push_back(std::make_unique<Cmd21Op21Item>());
+            gained.items.back()->itemId = itemId;
+            gained.items.back()->count = static_cast<uint16_t>(itemCount);
+            account.items[itemId] += itemCount;
+        }
         account.experience += gained.experience;
         account.cash += gained.money;
-        account.items[4001] += 1;
         account.messages.clear();
         return true;
     }
@@ -448,12 +459,14 @@ bool answerMessages(GameAccount& account, const Cmd21& request, GameMessage& rep
             [id](const GameAccount::Message& m) { return m.id == id && m.kind == 10; });
         if (gift == account.giftMessages.end()) return refuse(reply, 21, &GameMessageBody::case21);
         account.giftMessages.erase(gift);
-        account.items[4001] += 2;
         auto& pack =
             caseOf(replyWith(reply, 21, &GameMessageBody::case21, 13), &Cmd21Union::case13);
-        pack.items.push_back(std::make_unique<Cmd21Op13Item>());
-        pack.items.back()->itemId = 4001;
-        pack.items.back()->count = 2;
+        for (const auto& [itemId, itemCount] : account.giftPackItems) {
+            pack.items.push_back(std::make_unique<Cmd21Op13Item>());
+            pack.items.back()->itemId = itemId;
+            pack.items.back()->count = itemCount;
+            account.items[itemId] += itemCount;
+        }
         return true;
     }
     return false;
@@ -665,9 +678,10 @@ bool answerPrivateRooms(GameAccount& account, const Cmd39& request, GameMessage&
 bool answerStockUpgrade(GameAccount& account, const Cmd14Op0& upgrade, GameMessage& reply,
                         uint32_t now) {
     GameAccount::Wine* wine = findWine(account, upgrade.wineId);
-    if (!wine || wine->upgradeEndsAt > now || account.cash < kStockUpgradePrice)
+    const uint32_t price = wine ? nextBoxPrice(wine->boxes) : 0;
+    if (!wine || wine->upgradeEndsAt > now || price == 0 || account.cash < price)
         return refuse(reply, 14, &GameMessageBody::case14);
-    account.cash -= kStockUpgradePrice;
+    account.cash -= price;
     wine->boxes += 1;
     wine->upgradeEndsAt = now + kStockUpgradeTime;
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 1), &Cmd14Union::case1);
@@ -797,6 +811,12 @@ bool answerStars(GameAccount& account, const Cmd13& request, GameMessage& reply)
         result.stamina = account.stamina;
         result.experienceGained = kHeartExperience;
         result.cashGained = kHeartCash;
+        for (const auto& [itemId, itemCount] : account.heartItems) {
+            result.items->items.push_back(std::make_unique<Cmd13Op2Part1ItemPart1Item>());
+            result.items->items.back()->itemId = itemId;
+            result.items->items.back()->count = itemCount;
+            account.items[itemId] += itemCount;
+        }
         return true;
     }
     return false;
@@ -930,13 +950,21 @@ bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& repl
     const uint8_t kind = request.op->case2->membershipKind;
     const std::array<uint8_t, 3> knownKinds{8, 2, 1};
     auto& result = caseOf(replyWith(reply, 34, &GameMessageBody::case34, 3), &Cmd34Union::case3);
-    const auto held = std::find(account.memberships.begin(), account.memberships.end(), kind);
-    if (held != account.memberships.end()) {
-        account.memberships.erase(held);
-        result.result = 0;
-    } else {
-        result.result =
-            std::find(knownKinds.begin(), knownKinds.end(), kind) != knownKinds.end() ? 1 : 2;
+    const auto has = [kind](const std::vector<uint8_t>& kinds) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    constexpr uint8_t kClaimed = 0, kWrongType = 2, kClaimedToday = 4, kNoPrivilege = 5;
+    if (account.membershipAnswer >= 0)
+        result.result = static_cast<uint8_t>(account.membershipAnswer);
+    else if (std::find(knownKinds.begin(), knownKinds.end(), kind) == knownKinds.end())
+        result.result = kWrongType;
+    else if (!has(account.memberships))
+        result.result = kNoPrivilege;
+    else if (has(account.membershipsClaimed))
+        result.result = kClaimedToday;
+    else {
+        account.membershipsClaimed.push_back(kind);
+        result.result = kClaimed;
     }
     return true;
 }
@@ -946,6 +974,7 @@ bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& repl
 bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply,
                    uint32_t now) {
     advanceWorld(account, now);
+    settleClub(account, now);
     if (answerAsAsked(account, request, reply)) return true;
     const GameMessageBody& body = *request.body;
     switch (request.head->commandId) {

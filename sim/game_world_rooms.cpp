@@ -22,7 +22,6 @@ constexpr uint32_t kGuestKinds = 20;
 constexpr uint32_t kRoomLevels = 10;
 constexpr uint32_t kHireSeconds = 43200;
 constexpr uint32_t kVisitsPerDay = 30;
-constexpr uint8_t kSeedCategory = 8;
 // A selector no reply union has a case for.
 constexpr uint8_t kRefused = 255;
 
@@ -139,11 +138,6 @@ void addRoomAndGardenRows(ResTables& tables) {
         row->seedId = seed.id;
         row->name = seed.name;
         tables.seeds.push_back(std::move(row));
-        auto item = std::make_unique<ResTable5Row>();
-        item->itemId = seed.id;
-        item->name = std::string(seed.name) + "种子";
-        item->category = kSeedCategory;
-        tables.items.push_back(std::move(item));
     }
 }
 

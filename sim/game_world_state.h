@@ -18,6 +18,7 @@ struct GameAccount {
         uint32_t income = 0;
         uint32_t dueAt = 0;  // income can be collected from then on
         bool broken = false;
+        uint32_t breaksAt = 0;  // it breaks then; 0: never
     };
     struct Wine {
         uint8_t id = 0;
@@ -63,6 +64,10 @@ struct GameAccount {
         uint32_t id = 0;
         uint32_t ownerQq = 0;
     };
+    struct MixingSlot {
+        uint8_t targetWineId = 0;
+        uint8_t kind = 0;  // 4: purple
+    };
     struct Message {
         uint16_t id = 0;
         uint8_t kind = 0;
@@ -90,6 +95,7 @@ struct GameAccount {
     uint8_t glassLevel = 1;
     std::vector<uint16_t> mixing;
     uint32_t mixingEndsAt = 0;
+    std::vector<MixingSlot> mixingSlots;  // up to ten; the others are plain
 
     std::vector<Friend> friends;
     std::vector<Staff> staff;
@@ -109,6 +115,15 @@ struct GameAccount {
 
     std::vector<Message> messages;
     std::vector<Message> giftMessages;
+    // Item id and count of what processing the messages, a gift pack and a
+    // vampire heart bring.
+    std::vector<std::pair<uint32_t, uint32_t>> messageItems{{4001, 1}};
+    std::vector<std::pair<uint32_t, uint32_t>> giftPackItems{{4001, 2}};
+    std::vector<std::pair<uint32_t, uint16_t>> heartItems;
+    // The membership gift packs claimed today, and a result code that every
+    // membership pack gets instead (-1: none).
+    std::vector<uint8_t> membershipsClaimed;
+    int membershipAnswer = -1;
 
     bool newbieClaimedToday = false;
     uint8_t newbieValue = 0;

@@ -28,27 +28,8 @@ void fillScriptedTables(ResTables& tables) {
             row.maxStamina = static_cast<uint16_t>(100 + 5 * level);
         });
 
-    struct Named {
-        uint32_t id;
-        uint8_t kind;
-        const char* name;
-    };
-    // Seeds and their items come with the garden's rows (game_world_rooms).
-    for (const Named& item : {Named{4001, 2, "水晶杯坯"}})
-        addRow(tables.items, [&item](ResTable5Row& row) {
-            row.itemId = item.id;
-            row.category = item.kind;
-            row.name = item.name;
-        });
-    // Wine id, level (the club level that unlocks it for a first row), name.
-    for (const Named& wine :
-         {Named{1, 1, "青柠啤酒"}, Named{1, 2, "青柠啤酒"}, Named{2, 1, "玛格丽特"},
-          Named{3, 3, "蓝色夏威夷"}, Named{4, 8, "长岛冰茶"}})
-        addRow(tables.wines, [&wine](ResTable9Row& row) {
-            row.wineId = static_cast<uint8_t>(wine.id);
-            row.level = wine.kind;
-            row.name = wine.name;
-        });
+    // Wines and items come with the club's rows (game_world_club), seeds
+    // and guests with the garden's and rooms' (game_world_rooms).
 
     // Each glass level asks for more of one material.
     for (int level = 1; level <= kGlassLevels; ++level)

@@ -14,8 +14,11 @@
 #include "automation/res_manager.h"
 #include "fake_clock.h"
 #include "platform_doubles.h"
+#include "protocol/package_buffer.h"
 #include "recording_view.h"
+#include "records/tables/tables.h"
 #include "sim/game_world.h"
+#include "sim/game_world_records.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "temp_dir.h"
@@ -77,6 +80,15 @@ class WorkerTest : public ::testing::Test {
         return *worker;
     }
 
+    // The game's static tables as the world sends them, without a fetch.
+    void loadWorldTables() {
+        auto tables = std::make_shared<ResTables>();
+        PackageBuffer buffer;
+        buffer.Load(sim::packedStaticTables());
+        ASSERT_EQ(tables->unpack(buffer, 0), 0);
+        resources.SetData(std::move(tables));
+    }
+
     void runPasses(int passes) {
         for (int i = 0; i < passes; ++i) worker->RunPass();
     }
@@ -95,6 +107,12 @@ class WorkerTest : public ::testing::Test {
             tasks.push_back(queue.top());
         return tasks;
     }
+    // Passes until the worker's clock has moved on by `seconds`.
+    void runFor(std::uint64_t seconds) {
+        const std::uint64_t end = clock.monotonicMs() + seconds * 1000;
+        while (clock.monotonicMs() < end) worker->RunPass();
+    }
+
     // The earliest queued task of the action; dueTick 0 when there is none.
     ScheduledTask queuedTask(std::uint32_t actionId) {
         for (const ScheduledTask& task : queued())

@@ -445,7 +445,7 @@ const std::vector<BuilderCase>& builderCases() {
          1,
          [](GameMessage& r, const GameAccount&) {
              EXPECT_EQ(r.body->case14->op->case1->secondsLeft, 3600u);
-             EXPECT_EQ(r.body->case14->op->case1->cash, 49000u);
+             EXPECT_EQ(r.body->case14->op->case1->cash, 48000u);
          }},
         {"UpgradeGlass",
          {},
@@ -622,7 +622,7 @@ const std::vector<BuilderCase>& builderCases() {
          {},
          3,
          [](GameMessage& r, const GameAccount&) {
-             EXPECT_EQ(r.body->case34->op->case3->result, 1);
+             EXPECT_EQ(r.body->case34->op->case3->result, 5);
          }},
     };
     return cases;

@@ -1,0 +1,107 @@
+// The day's claims of a user-info run: the message box, the gift packs that
+// came as messages, and the membership gift packs.
+#include <Poco/Format.h>
+
+#include <array>
+
+#include "app/user_config.h"
+#include "automation/account_worker.h"
+#include "automation/reply_case.h"
+#include "records/sent/cmd21.h"
+#include "records/sent/cmd34.h"
+#include "transport/game_session.h"
+
+namespace {
+
+constexpr std::uint8_t kGiftPackKind = 10;
+
+struct MembershipPack {
+    std::uint32_t number;
+    std::int32_t UserConfig::*option;
+    const char* askingLine;
+    const char* successLine;
+};
+
+constexpr std::array<MembershipPack, 3> kMembershipPacks{{
+    {8, &UserConfig::autoVipQQ, "准备领取QQ会员礼包", "QQ会员礼包领取成功"},
+    {2, &UserConfig::autoVipBlue, "准备领取蓝钻礼包", "蓝钻礼包领取成功"},
+    {1, &UserConfig::autoVipYellow, "准备领取黄钻礼包", "黄钻礼包领取成功"},
+}};
+
+// What the game's result code of a membership pack means; "" for codes it
+// does not name.
+std::string MembershipResultLine(std::uint8_t code, const MembershipPack& pack) {
+    switch (code) {
+        case 0:
+            return pack.successLine;
+        case 1:
+            return "当前平台无法领取该礼包";
+        case 2:
+            return "礼包类型不对，无法领取礼包";
+        case 3:
+            return "礼包id不对，领取失败";
+        case 4:
+            return "您今天已经领取过这个礼包了";
+        case 5:
+            return "您没有这个特权，无法领取礼包";
+        case 6:
+            return "无法领取这个礼包";
+        default:
+            return {};
+    }
+}
+
+std::size_t MessagesIn(const std::unique_ptr<Cmd21Op3Part1Part1>& list) {
+    return list ? list->messages.size() : 0;
+}
+
+}  // namespace
+
+void AccountWorker::MakeDailyClaims(const Cmd21Op3* messageBox) {
+    const Cmd21Op3Part1* lists = messageBox ? messageBox->lists.get() : nullptr;
+    // " 2 个【name】" per item, each with its leading blank.
+    const auto itemText = [this](const auto& items, auto countOf) {
+        std::string text;
+        for (const auto& item : items)
+            if (item)
+                text += Poco::format(" %u 个【%s】", static_cast<unsigned>((*item).*countOf),
+                                     ItemName(item->itemId));
+        return text;
+    };
+
+    // The fourth list holds the gift packs and does not count as messages.
+    if (Option(&UserConfig::autoGetWard) != 0 && lists &&
+        MessagesIn(lists->second) + MessagesIn(lists->first) + MessagesIn(lists->third) > 0) {
+        const auto reply = session_->ProcessAllMessages();
+        if (const Cmd21Op21* gained =
+                ReplyCase<&GameMessageBody::case21, &Cmd21Union::case21>(reply.get())) {
+            Log(Poco::format("一键处理了所有信息，获得经验【%u】，获得钞票【%u】",
+                             gained->experience, gained->money));
+            const std::string items = itemText(gained->items, &Cmd21Op21Item::count);
+            if (!items.empty()) Log("获得物品：" + items);
+        }
+    }
+
+    if (Option(&UserConfig::autoGetXCGift) != 0 && lists && lists->giftMessages) {
+        for (const auto& message : lists->giftMessages->messages) {
+            if (!message || message->kind != kGiftPackKind || message->giftValue < 1 ||
+                message->giftValue > 5)
+                continue;
+            const auto reply = session_->ClaimGiftPack(message->messageId);
+            const Cmd21Op13* pack =
+                ReplyCase<&GameMessageBody::case21, &Cmd21Union::case13>(reply.get());
+            if (!pack) continue;
+            Log("领取礼包！");
+            Log("获得物品：" + itemText(pack->items, &Cmd21Op13Item::count));
+        }
+    }
+
+    for (const MembershipPack& pack : kMembershipPacks) {
+        if (Option(pack.option) == 0) continue;
+        Log(pack.askingLine);
+        const auto reply = session_->ClaimVipGift(pack.number, 0);
+        if (const Cmd34Op3* result =
+                ReplyCase<&GameMessageBody::case34, &Cmd34Union::case3>(reply.get()))
+            Log(MembershipResultLine(result->result, pack));
+    }
+}
