@@ -25,6 +25,8 @@ class GameSession;
 class HttpClient;
 class MessageBoxSeam;
 struct Cmd21Op3;
+struct Cmd25Op2Part1;
+struct Cmd48Op4Item;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part7;
 struct GameMessage;
@@ -132,6 +134,12 @@ class AccountWorker {
     // A new skey through the web login; "" when it failed.
     std::string Relogin();
 
+    // Item counts; each change may let wines be upgraded.
+    void AddItemCount(std::uint32_t itemId, std::uint32_t count);
+    bool HasUnlockedGuestType(std::uint32_t type) const;
+    // Raises every wine whose materials the held items meet.
+    void UpgradeWines();
+
     // --- Every fifth pass ---
     // Recomputes the staff's remaining hire times and frees expired posts.
     void UpdateHireTimers();
@@ -198,4 +206,8 @@ class AccountWorker {
     std::vector<FriendEntry> friends_;
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+
+    // Data refresh: the vampires placed in the club and the garden plots.
+    ReplyList<Cmd25Op2Part1> vampireRecords_;
+    ReplyList<Cmd48Op4Item> gardenPlots_;
 };

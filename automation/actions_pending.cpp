@@ -8,17 +8,8 @@ void AccountWorker::CollectMoney(std::uint32_t) {}
 void AccountWorker::UpdateWineStore() {}
 void AccountWorker::UpgradeStock() {}
 void AccountWorker::MixWine() {}
-void AccountWorker::CollectStars() {}
 void AccountWorker::CollectVampireHeart(std::uint32_t) {}
-void AccountWorker::UpdateData() {}
-void AccountWorker::UpdateFriendList() {}
-void AccountWorker::UpdateStamina() {}
-void AccountWorker::UnlockWine() {}
-void AccountWorker::UpgradeGlass() {}
-void AccountWorker::KillVampire() {}
 void AccountWorker::ConfiscateVampires() {}
-void AccountWorker::ClaimNewbieReward() {}
-void AccountWorker::DailyLottery() {}
 void AccountWorker::HireFriends() {}
 void AccountWorker::VisitFriends() {}
 void AccountWorker::RepairEquipment(std::uint32_t) {}
@@ -39,3 +30,5 @@ void AccountWorker::ClickRoomHeart(std::uint32_t) {}
 void AccountWorker::PlayDice(std::uint32_t) {}
 void AccountWorker::BuyRoomGuests() {}
 std::string AccountWorker::Relogin() { return {}; }
+void AccountWorker::AddItemCount(std::uint32_t, std::uint32_t) {}
+bool AccountWorker::HasUnlockedGuestType(std::uint32_t) const { return false; }
