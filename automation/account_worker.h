@@ -15,6 +15,7 @@
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
 #include "platform/stoppable_thread.h"
+#include "records/fwd.h"
 #include "transport/connection_timeouts.h"
 
 class CGameConfig;
@@ -140,6 +141,16 @@ class AccountWorker {
     // Raises every wine whose materials the held items meet.
     void UpgradeWines();
 
+    // --- Lists of reply records that the user-info and data actions fill ---
+    // Each call replaces the lists' whole content; `reply` owns the records.
+    // The waiting guests and orders of the private rooms.
+    void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
+    // The garden's plots, crops in store and ornamental slots.
+    void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
+    void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);
+    // Friends whose plots can be watered.
+    void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
+
     // --- Every fifth pass ---
     // Recomputes the staff's remaining hire times and frees expired posts.
     void UpdateHireTimers();
@@ -207,7 +218,26 @@ class AccountWorker {
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
 
-    // Data refresh: the vampires placed in the club and the garden plots.
-    ReplyList<Cmd25Op2Part1> vampireRecords_;
+    // --- Staff, friend visits, private rooms, dice and garden ---
+    friend class WorkerStateAccess;  // tests start these actions from a given state
+    // Walks the friends until one takes the free post.
+    void HireForRole(std::uint32_t role);
+    // Completes the staff's names, runs the timers, refreshes the hire panel.
+    void UpdateStaff();
+    void SetGardenSeeds(std::shared_ptr<const GameMessage> reply, const Cmd48Op2Part1& seeds);
+    // Buys ten of the seed; true when the purchase went through.
+    bool BuySeeds(ItemEntry& seed);
+    std::string SeedName(std::uint32_t seedId) const;
+
+    ReplyList<PrivateRoomStatePart4Item> roomGuestList_;
+    ReplyList<PrivateRoomStatePart4Item> roomGuestOrders_;
     ReplyList<Cmd48Op4Item> gardenPlots_;
+    ReplyList<Cmd48Op2Part1Item> gardenSeeds_;
+    // The counts of gardenSeeds_, drawn down as the ornamental area is planted.
+    std::vector<std::uint32_t> gardenSeedCounts_;
+    ReplyList<Cmd48Op7Item> ornamentalPlots_;
+    ReplyList<Cmd2Op2Part34Item> friendPlots_;
+
+    // Data refresh: the vampires placed in the club.
+    ReplyList<Cmd25Op2Part1> vampireRecords_;
 };

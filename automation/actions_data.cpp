@@ -89,7 +89,7 @@ void AccountWorker::UpdateData() {
     player_.maxStamina = static_cast<std::int32_t>(resources_.GetMaxStamina(player_.clubLevel));
 
     if (data->plots)
-        gardenPlots_.assign(reply, data->plots->plots);
+        SetGardenPlots(reply, *data->plots);
     else
         gardenPlots_.clear();
 
