@@ -32,7 +32,6 @@ struct Cmd2Op2;
 struct Cmd2Op2Part1;
 struct Cmd2Op2Part12;
 struct Cmd2Op2Part34Item;
-
 struct Cmd25Op2Part1;
 struct Cmd2Op2Part6;
 struct Cmd2Op2Part6Part1Item;

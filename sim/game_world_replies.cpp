@@ -831,7 +831,7 @@ bool answerClubData(GameAccount& account, const Cmd8& request, GameMessage& repl
     data.gold->SetValue(account.gold);
     data.vampireId = account.clubVampireId;
     data.experience = account.experience;
-    data.level = account.level;
+    data.level = account.clubLevel;
     data.stamina = account.stamina;
     data.rating = account.rating;
     fillWineStore(*data.wineStore, account, now);

@@ -190,11 +190,20 @@ TEST_F(HiringTest, APostWhoseHireRunsOutIsFilledAgainThroughTheLoop) {
     state().staff().hiredQq[3] = 10002;
     state().staff().hireStart[3] = hiredAt;
 
-    ASSERT_TRUE(runUntil([&] { return view.logged("雇佣了【小红】作为保安"); }, 200));
-    EXPECT_EQ(worker->staff().hiredQq[3], 10003u);
+    // The friend scan of the running account may come first and free the
+    // friend whose hire ended, so either friend may take the post again.
+    const auto guardHired = [&] {
+        for (const std::string& line : view.logs())
+            if (line.rfind("雇佣了【", 0) == 0 && line.find("】作为保安") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntil(guardHired, 200));
+    const std::uint32_t guard = worker->staff().hiredQq[3];
+    EXPECT_TRUE(guard == 10002u || guard == 10003u) << guard;
     const auto posts = world.account(kQq).staff;
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].qq, 10003u);
+    EXPECT_EQ(posts[0].qq, guard);
 }
 
 }  // namespace
