@@ -9,9 +9,10 @@
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/tables/tables.h"
+#include "sim/frame_decoding.h"
+#include "sim/game_world_club.h"
 #include "sim/game_world_rooms.h"
 #include "sim/game_world_tables.h"
-#include "sim/game_world_club.h"
 
 namespace sim {
 
@@ -106,16 +107,7 @@ std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& 
 }
 
 bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out) {
-    PackageBuffer buffer;
-    buffer.Load(bytes);
-    MessageFrameB received;
-    if (received.unpack(buffer, 0) != 0 || !received.message) return false;
-    const FrameIdentity* identity = received.head->core->identity->case1.get();
-    if (!identity) return false;
-    out.qq = identity->qq;
-    out.skey = identity->skey;
-    out.message = std::move(received.message);
-    return true;
+    return decodeFrame<MessageFrameB>(bytes, out);
 }
 
 std::string packedStaticTables() {

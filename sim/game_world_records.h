@@ -20,11 +20,14 @@ void completeForPacking(Record& record, std::size_t rowsPerEmptyList = 0);
 // bound by the client's packing buffer: real replies are larger.
 std::string packGameFrame(GameMessage& message, uint32_t qq, const std::string& skey);
 
-struct DecodedGameFrame {
-    std::unique_ptr<GameMessage> message;
+// A frame that decoded: its message and the identity it carried.
+template <class Message>
+struct DecodedFrame {
+    std::unique_ptr<Message> message;
     uint32_t qq = 0;
     std::string skey;
 };
+using DecodedGameFrame = DecodedFrame<GameMessage>;
 // False when the bytes are not one whole main-channel frame with an identity.
 bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out);
 

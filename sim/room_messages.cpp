@@ -11,6 +11,7 @@
 #include "records/room/room_cmd4.h"
 #include "records/room/room_cmd5.h"
 #include "records/room/room_login_cmd1.h"
+#include "sim/frame_decoding.h"
 #include "sim/game_world_records.h"
 
 namespace sim::room {
@@ -66,20 +67,6 @@ void fillCore(Core& core, std::uint32_t qq, const std::string& skey) {
     core.extSelector = 2;
     core.identitySelector = 1;
     fillIdentity(*core.identity, qq, skey);
-}
-
-template <class Frame, class Message>
-bool decodeFrame(const std::string& bytes, DecodedFrame<Message>& out) {
-    PackageBuffer buffer;
-    buffer.Load(bytes);
-    Frame received;
-    if (received.unpack(buffer, 0) != 0 || !received.message) return false;
-    const FrameIdentity* identity = received.head->core->identity->case1.get();
-    if (!identity) return false;
-    out.qq = identity->qq;
-    out.skey = identity->skey;
-    out.message = std::move(received.message);
-    return true;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/game_world_records.h"
+
 struct RoomLoginMessage;
 struct RoomMessage;
 
@@ -69,12 +71,6 @@ std::string packRoomFrame(RoomMessage& message, std::uint32_t qq, const std::str
 std::string packRoomLoginFrame(RoomLoginMessage& message, std::uint32_t qq, const std::string& skey,
                                std::uint32_t version = 19);
 
-template <class Message>
-struct DecodedFrame {
-    std::unique_ptr<Message> message;
-    std::uint32_t qq = 0;
-    std::string skey;
-};
 // False when the bytes are not one whole frame of the channel with an
 // identity.
 bool decodeRoomFrame(const std::string& bytes, DecodedFrame<RoomMessage>& out);

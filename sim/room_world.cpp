@@ -264,7 +264,7 @@ struct RoomWorld::State {
         std::string frame;
         while (awaitData(socket)) {
             const Handling handling(*this);
-            room::DecodedFrame<RoomMessage> message;
+            DecodedFrame<RoomMessage> message;
             if (!readFrame(socket, frame)) return;
             if (room::decodeRoomFrame(frame, message)) note(0, message);
         }
@@ -274,7 +274,7 @@ struct RoomWorld::State {
     bool answerLogin(Poco::Net::StreamSocket& socket) {
         const Handling handling(*this);
         std::string frame;
-        room::DecodedFrame<RoomLoginMessage> login;
+        DecodedFrame<RoomLoginMessage> login;
         if (!readFrame(socket, frame) || !room::decodeRoomLoginFrame(frame, login)) return false;
         const RoomLoginCmd1* command = login.message->body->case1.get();
         const bool isLogin = login.message->head->commandId == 1 && command &&
@@ -301,7 +301,7 @@ struct RoomWorld::State {
         return sendFault(guest, fault, room::packRoomLoginFrame(*list, login.qq, login.skey));
     }
 
-    void note(std::uint32_t roomNumber, const room::DecodedFrame<RoomMessage>& decoded) {
+    void note(std::uint32_t roomNumber, const DecodedFrame<RoomMessage>& decoded) {
         const RoomMessage& message = *decoded.message;
         Received note;
         note.roomNumber = roomNumber;
@@ -346,7 +346,7 @@ struct RoomWorld::State {
         std::string frame;
         while (awaitData(socket)) {
             const Handling handling(*this);
-            room::DecodedFrame<RoomMessage> message;
+            DecodedFrame<RoomMessage> message;
             if (!readFrame(socket, frame) || !room::decodeRoomFrame(frame, message)) break;
             guest->setIdentity(message.qq, message.skey);
             note(guest->roomNumber, message);
