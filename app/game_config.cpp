@@ -1,14 +1,16 @@
 #include "app/game_config.h"
 
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/Element.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 #include <Poco/Util/XMLConfiguration.h>
 
-#include <sstream>
 #include <type_traits>
 
+#include "app/config_file.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/hex.h"
@@ -41,6 +43,13 @@ std::int32_t readNumber(const Poco::Util::XMLConfiguration& document, const std:
 
 bool isDigest(const std::string& text) { return text.size() == 32 && isHex(text); }
 
+Poco::AutoPtr<Poco::XML::Document> emptyDocument() {
+    Poco::AutoPtr<Poco::XML::Document> document = new Poco::XML::Document;
+    Poco::AutoPtr<Poco::XML::Element> root = document->createElement("config");
+    document->appendChild(root.get());
+    return document;
+}
+
 }  // namespace
 
 CGameConfig::CGameConfig() : CGameConfig("config.xml", defaultUserDataFolder()) {}
@@ -57,34 +66,39 @@ std::string CGameConfig::LastProblem() const {
     return lastProblem_;
 }
 
+void CGameConfig::report(const std::string& problem) {
+    if (!lastProblem_.empty()) lastProblem_ += '\n';
+    lastProblem_ += problem;
+}
+
 void CGameConfig::setAside(const std::string& reason) {
     const std::string stamp =
         Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y%m%d-%H%M%S");
     const std::filesystem::path aside = file_.string() + ".unreadable-" + stamp;
     std::error_code error;
     std::filesystem::rename(file_, aside, error);
-    lastProblem_ =
-        error ? file_.string() + " is unreadable (" + reason +
-                    ") and could not be set aside: " + error.message()
-              : file_.string() + " is unreadable (" + reason + "); kept as " + aside.string();
+    report(error ? file_.string() + " is unreadable (" + reason +
+                       ") and could not be set aside: " + error.message()
+                 : file_.string() + " is unreadable (" + reason + "); kept as " + aside.string());
 }
 
 void CGameConfig::Load() {
     std::lock_guard lock(mutex_);
     lastProblem_.clear();
-    document_ = new Poco::Util::XMLConfiguration;
     try {
-        document_->load(file_.string());
+        tree_ = parseConfigFile(file_);
     } catch (const Poco::Exception& e) {
         // Keep an unreadable file aside so the next save cannot overwrite
         // what the user may still want to recover.
         if (std::filesystem::exists(file_)) setAside(e.displayText());
-        document_ = new Poco::Util::XMLConfiguration;
-        document_->loadEmpty("config");
+        tree_ = emptyDocument();
     }
+    document_ = new Poco::Util::XMLConfiguration(tree_);
 
     defaultAccount_.id = readText(*document_, "default[@id]");
-    defaultAccount_.pwd = readPassword(document_->getString("default[@pwd]", ""));
+    defaultAccount_.pwd =
+        readPassword(document_->getString("default[@pwd]", ""), sealedDefaultPassword_);
+    sealedPasswords_.clear();
 
     Poco::Util::AbstractConfiguration::Keys users;
     document_->keys("users", users);
@@ -102,21 +116,34 @@ void CGameConfig::Load() {
                 },
                 attribute.field);
         }
-        record->pwd = readPassword(document_->getString(userKey(i, "pwd"), ""));
+        SealedPassword sealed;
+        record->pwd = readPassword(document_->getString(userKey(i, "pwd"), ""), sealed);
         const std::string id = record->id;
+        if (sealed.sealed.empty())
+            sealedPasswords_.erase(id);
+        else
+            sealedPasswords_[id] = std::move(sealed);
         accounts_[id] = std::move(record);
     }
+
+    const auto unopened = [](const SealedPassword& password) {
+        return !password.sealed.empty() && password.digest.empty();
+    };
+    if (unopened(sealedDefaultPassword_)) reportUnopenedPassword("the default account");
+    for (const auto& [id, sealed] : sealedPasswords_)
+        if (unopened(sealed)) reportUnopenedPassword("account " + id);
 }
 
 bool CGameConfig::Save() {
     std::lock_guard lock(mutex_);
     lastProblem_.clear();
     if (!document_) {
-        document_ = new Poco::Util::XMLConfiguration;
-        document_->loadEmpty("config");
+        tree_ = emptyDocument();
+        document_ = new Poco::Util::XMLConfiguration(tree_);
     }
     writeText(*document_, "default[@id]", defaultAccount_.id);
-    document_->setString("default[@pwd]", storedPassword(defaultAccount_.pwd));
+    document_->setString("default[@pwd]",
+                         storedPassword(defaultAccount_.pwd, sealedDefaultPassword_));
 
     std::size_t index = 0;
     for (const auto& entry : accounts_) {
@@ -132,36 +159,55 @@ bool CGameConfig::Save() {
                 },
                 attribute.field);
         }
-        document_->setString(userKey(index, "pwd"), storedPassword(record->pwd));
+        document_->setString(userKey(index, "pwd"),
+                             storedPassword(record->pwd, sealedPasswords_[entry.first]));
         ++index;
     }
 
-    std::ostringstream text;
-    try {
-        document_->save(text);
-    } catch (const Poco::Exception& e) {
-        lastProblem_ = "cannot write " + file_.string() + ": " + e.displayText();
+    const std::string text = formatConfigDocument(*tree_);
+    // The next start would set such a file aside; the one on disk stays.
+    if (text.size() > kConfigFileCeiling) {
+        report(Poco::format("%s not written: it would be larger than %Lu bytes", file_.string(),
+                            static_cast<std::uint64_t>(kConfigFileCeiling)));
         return false;
     }
     std::string error;
-    if (!replaceFileAtomically(file_, text.str(), file_.string() + ".bak", error)) {
-        lastProblem_ = error;
+    if (!replaceFileAtomically(file_, text, file_.string() + ".bak", error)) {
+        report(error);
         return false;
     }
     return true;
 }
 
-std::string CGameConfig::readPassword(const std::string& stored) const {
-    if (DataProtection::isProtected(stored)) return protection_.unprotect(stored).value_or("");
-    return isDigest(stored) ? stored : std::string();
+// The digest that a stored password form holds; a protected form also goes
+// to `sealed`, and one that does not open reads as no password.
+std::string CGameConfig::readPassword(const std::string& stored, SealedPassword& sealed) const {
+    sealed = {};
+    if (!DataProtection::isProtected(stored)) return isDigest(stored) ? stored : std::string();
+    sealed = {stored, protection_.unprotect(stored).value_or("")};
+    return sealed.digest;
 }
 
-std::string CGameConfig::storedPassword(const std::string& digest) {
+void CGameConfig::reportUnopenedPassword(const std::string& owner) {
+    std::string reason = protection_.keyProblem();
+    if (reason.empty()) reason = "it does not open with " + protection_.keyFile().string();
+    report("the stored password of " + owner + " cannot be read (" + reason +
+           "); it is kept as stored until a login stores a new one");
+}
+
+std::string CGameConfig::storedPassword(const std::string& digest, SealedPassword& sealed) {
+    // Unchanged since loading or the last save, also when it does not open.
+    if (!sealed.sealed.empty() && digest == sealed.digest) return sealed.sealed;
     if (digest.empty()) return {};
-    std::string sealed = protection_.protect(digest);
-    if (sealed.empty())
-        lastProblem_ = "the stored password could not be protected and was left out";
-    return sealed;
+    std::string fresh = protection_.protect(digest);
+    if (fresh.empty()) {
+        const std::string keyProblem = protection_.keyProblem();
+        report("a new password was not stored: it cannot be protected" +
+               (keyProblem.empty() ? std::string() : " (" + keyProblem + ")"));
+        return sealed.sealed;
+    }
+    sealed = {fresh, digest};
+    return fresh;
 }
 
 UserConfig* CGameConfig::GetUser(std::string qq) {

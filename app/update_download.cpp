@@ -7,11 +7,13 @@
 #include <Poco/URI.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <set>
+#include <cerrno>
+#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -73,18 +75,16 @@ std::uint64_t littleEndian(const std::string& bytes, std::size_t at, int width) 
     return value;
 }
 
-// Names of the entries that the central directory marks as Unix links.
-// The zip reader keeps those attributes to itself, so read them here.
-std::set<std::string> symbolicLinkEntries(const std::string& archive) {
+// The Unix mode bits of the entries made on a Unix host, by name. The zip
+// reader keeps those attributes to itself, so read them here.
+std::map<std::string, std::uint32_t> unixModes(const std::string& archive) {
     constexpr std::size_t kEndRecordSize = 22;
     constexpr std::size_t kEntrySize = 46;
     constexpr std::uint32_t kHostUnix = 3;
-    constexpr std::uint32_t kTypeMask = 0170000;
-    constexpr std::uint32_t kLink = 0120000;
-    std::set<std::string> links;
-    if (archive.size() < kEndRecordSize) return links;
+    std::map<std::string, std::uint32_t> modes;
+    if (archive.size() < kEndRecordSize) return modes;
     const std::size_t end = archive.rfind("PK\x05\x06");
-    if (end == std::string::npos || end + kEndRecordSize > archive.size()) return links;
+    if (end == std::string::npos || end + kEndRecordSize > archive.size()) return modes;
     const std::uint32_t count = littleEndian(archive, end + 10, 2);
     std::size_t at = littleEndian(archive, end + 16, 4);
     for (std::uint32_t i = 0; i < count && at + kEntrySize <= archive.size(); ++i) {
@@ -95,11 +95,16 @@ std::set<std::string> symbolicLinkEntries(const std::string& archive) {
         const std::size_t commentLength = littleEndian(archive, at + 32, 2);
         const std::uint32_t mode = littleEndian(archive, at + 38, 4) >> 16;
         if (at + kEntrySize + nameLength > archive.size()) break;
-        if (host == kHostUnix && (mode & kTypeMask) == kLink)
-            links.insert(archive.substr(at + kEntrySize, nameLength));
+        if (host == kHostUnix) modes[archive.substr(at + kEntrySize, nameLength)] = mode;
         at += kEntrySize + nameLength + extraLength + commentLength;
     }
-    return links;
+    return modes;
+}
+
+bool isSymbolicLink(std::uint32_t mode) {
+    constexpr std::uint32_t kTypeMask = 0170000;
+    constexpr std::uint32_t kLink = 0120000;
+    return (mode & kTypeMask) == kLink;
 }
 
 // The zip reader allocates and copies whatever size a zip64 end record
@@ -138,12 +143,129 @@ class StagingFolder {
     }
     ~StagingFolder() {
         std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
+        if (!path_.empty() && !kept_) fs::remove_all(path_, ignored);
     }
     const fs::path& path() const { return path_; }
+    // Leaves the folder behind: it holds files the user still needs.
+    void keep() { kept_ = true; }
 
   private:
     fs::path path_;
+    bool kept_ = false;
+};
+
+// Writes an unpacked file, created with the permissions the archive gives it
+// (the umask still applies).
+class UnpackedFile {
+  public:
+    UnpackedFile(const fs::path& file, mode_t permissions)
+        : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions)) {}
+    ~UnpackedFile() { close(); }
+    UnpackedFile(const UnpackedFile&) = delete;
+    UnpackedFile& operator=(const UnpackedFile&) = delete;
+
+    bool write(const char* data, std::size_t size) {
+        while (ok_ && size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0 && errno == EINTR) continue;
+            ok_ = written > 0;
+            if (ok_) {
+                data += written;
+                size -= static_cast<std::size_t>(written);
+            }
+        }
+        return ok_;
+    }
+    bool close() {
+        if (fd_ >= 0) ok_ = ::close(fd_) == 0 && ok_;
+        fd_ = -1;
+        return ok_;
+    }
+
+  private:
+    int fd_;
+    bool ok_ = fd_ >= 0;
+};
+
+struct StagedEntry {
+    std::string name;
+    bool folder;
+};
+
+// Puts staged entries into the working directory and remembers every step,
+// so that a failure part way can take them all back.
+class Placement {
+  public:
+    Placement(const fs::path& root, const fs::path& staged, const fs::path& replaced)
+        : root_(root), staged_(staged), replaced_(replaced) {}
+
+    // The name of a folder entry ends with "/".
+    bool placeFolder(const std::string& name) { return ensureFolder((root_ / name).parent_path()); }
+
+    // A file it replaces is moved aside first; a folder is never replaced.
+    bool placeFile(const std::string& name) {
+        const fs::path target = root_ / name;
+        if (!ensureFolder(target.parent_path())) return false;
+        std::error_code error;
+        const fs::file_status existing = fs::symlink_status(target, error);
+        fs::path previous;
+        if (fs::exists(existing)) {
+            if (fs::is_directory(existing)) return false;
+            previous = replaced_ / name;
+            fs::create_directories(previous.parent_path(), error);
+            fs::rename(target, previous, error);
+            if (error) return false;
+        }
+        steps_.push_back({target, previous});
+        fs::rename(staged_ / name, target, error);
+        return !error;
+    }
+
+    // Undoes every step, newest first; false when one could not be undone.
+    bool undo() {
+        bool complete = true;
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+            std::error_code error;
+            if (!step->previous.empty())
+                fs::rename(step->previous, step->target, error);
+            else
+                fs::remove(step->target, error);
+            complete = complete && !error;
+        }
+        steps_.clear();
+        return complete;
+    }
+
+  private:
+    // A file or folder put in place; `previous` is where the file it
+    // replaced waits, empty when it replaced nothing.
+    struct Step {
+        fs::path target;
+        fs::path previous;
+    };
+
+    // Creates the missing folders of `folder` from the top down.
+    bool ensureFolder(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        for (fs::path at = folder; at != root_ && at.has_relative_path(); at = at.parent_path()) {
+            std::error_code error;
+            const fs::file_status status = fs::status(at, error);
+            if (fs::is_directory(status)) break;
+            if (fs::exists(status)) return false;
+            missing.push_back(at);
+        }
+        for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+            std::error_code error;
+            if (!fs::create_directory(*at, error)) return false;
+            steps_.push_back({*at, {}});
+        }
+        return true;
+    }
+
+    fs::path root_;
+    fs::path staged_;
+    fs::path replaced_;
+    std::vector<Step> steps_;
 };
 
 UpdateOutcome unpack(const std::string& archive, const fs::path& root, const StopSignal& stop,
@@ -151,34 +273,48 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
     if (claimsMoreThanItHolds(archive)) return UpdateOutcome::BadArchive;
     StagingFolder staging(root);
     if (staging.path().empty()) return UpdateOutcome::BadArchive;
+    const fs::path staged = staging.path() / "new";
+    const fs::path replaced = staging.path() / "old";
 
-    std::vector<std::string> staged;
+    std::vector<StagedEntry> entries;
     try {
         std::istringstream in(archive);
         const Poco::Zip::ZipArchive zip(in);
-        const std::set<std::string> links = symbolicLinkEntries(archive);
+        const std::map<std::string, std::uint32_t> modes = unixModes(archive);
         std::uint64_t unpacked = 0;
         for (auto header = zip.headerBegin(); header != zip.headerEnd(); ++header) {
             const std::string& name = header->first;
-            if (!isPlainRelativePath(name) || links.contains(name)) {
+            const auto mode = modes.find(name);
+            if (!isPlainRelativePath(name) ||
+                (mode != modes.end() && isSymbolicLink(mode->second))) {
                 refused.push_back(name);
                 continue;
             }
-            if (header->second.isDirectory()) continue;
+            if (header->second.isDirectory()) {
+                entries.push_back({name, true});
+                continue;
+            }
             if (stop.requested()) return UpdateOutcome::Stopped;
-            const fs::path file = staging.path() / name;
+            const fs::path file = staged / name;
             fs::create_directories(file.parent_path());
+            // Set-id bits are dropped; an entry without permission bits (no
+            // Unix host, or none recorded) becomes a plain file.
+            constexpr mode_t kPermissionBits = 0777;
+            constexpr mode_t kPlainFile = 0666;
+            UnpackedFile out(file, mode != modes.end() && (mode->second & kPermissionBits) != 0
+                                       ? static_cast<mode_t>(mode->second & kPermissionBits)
+                                       : kPlainFile);
             Poco::Zip::ZipInputStream entry(in, header->second, true);
-            std::ofstream out(file, std::ios::binary);
             char buffer[kReadStep];
             while (entry) {
                 entry.read(buffer, sizeof buffer);
                 unpacked += static_cast<std::uint64_t>(entry.gcount());
                 if (unpacked > kUpdateUnpackedCeiling) return UpdateOutcome::BadArchive;
-                out.write(buffer, entry.gcount());
+                if (!out.write(buffer, static_cast<std::size_t>(entry.gcount())))
+                    return UpdateOutcome::BadArchive;
             }
-            if (!out) return UpdateOutcome::BadArchive;
-            staged.push_back(name);
+            if (!out.close()) return UpdateOutcome::BadArchive;
+            entries.push_back({name, false});
         }
     } catch (const Poco::Exception&) {
         return UpdateOutcome::BadArchive;
@@ -186,19 +322,21 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
         return UpdateOutcome::BadArchive;
     }
 
-    if (staged.empty()) return UpdateOutcome::BadArchive;
+    if (entries.empty()) return UpdateOutcome::BadArchive;
 
-    // Only a complete, checked archive reaches the working directory.
-    for (const auto& name : staged) {
-        const fs::path target = root / name;
-        if (!staysInside(root, target)) {
-            refused.push_back(name);
+    // Only a complete, checked archive reaches the working directory, and it
+    // does so whole or not at all.
+    Placement placement(root, staged, replaced);
+    for (const auto& entry : entries) {
+        if (!staysInside(root, root / entry.name)) {
+            refused.push_back(entry.name);
             continue;
         }
-        std::error_code error;
-        fs::create_directories(target.parent_path(), error);
-        fs::rename(staging.path() / name, target, error);
-        if (error) return UpdateOutcome::BadArchive;
+        if (entry.folder ? placement.placeFolder(entry.name) : placement.placeFile(entry.name))
+            continue;
+        if (placement.undo()) return UpdateOutcome::NotInstalled;
+        staging.keep();
+        return UpdateOutcome::PartlyInstalled;
     }
     return UpdateOutcome::Installed;
 }
@@ -207,10 +345,8 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
 
 UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop,
                             std::vector<std::string>* refusedEntries) {
-    const std::uint64_t limit = job.updateSize > 0 ? std::min(job.updateSize, kUpdateArchiveCeiling)
-                                                   : kUpdateArchiveCeiling;
     std::string archive;
-    if (auto outcome = fetch(job.updateUrl, limit, job.timeouts, stop, archive);
+    if (auto outcome = fetch(job.updateUrl, job.archiveCeiling, job.timeouts, stop, archive);
         outcome != UpdateOutcome::Installed)
         return outcome;
     std::string signature;
@@ -237,7 +373,21 @@ UpdateOutcome UnpackUpdateArchive(const std::string& archive, const fs::path& de
 
 int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop,
                              MessageBoxSeam& messages, ProcessEnder& ender) {
-    if (InstallUpdate(job, stop) != UpdateOutcome::Installed) return -1;
+    switch (InstallUpdate(job, stop)) {
+        case UpdateOutcome::Installed:
+            break;
+        case UpdateOutcome::NotInstalled:
+            messages.show("更新失败！", "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！",
+                          MessageBoxButtons::Ok);
+            return -1;
+        case UpdateOutcome::PartlyInstalled:
+            messages.show("更新失败！",
+                          "更新失败！部分程序文件未能恢复，请登陆官网手动下载最新版本！",
+                          MessageBoxButtons::Ok);
+            return -1;
+        default:
+            return -1;
+    }
     messages.show("更新成功！", "更新成功！请重新打开新版本的\"LumidorWendrel\"！",
                   MessageBoxButtons::Ok);
     ender.endProcess(0);

@@ -4,6 +4,8 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Parser.h>
 
+#include <string_view>
+
 #include "transport/http_client.h"
 
 namespace {
@@ -19,9 +21,13 @@ T valueOf(const Poco::JSON::Object& description, const std::string& key) {
 }  // namespace
 
 bool ParseVersionDescription(const std::string& body, VersionInfo& out) {
+    // Files saved by some editors start with a UTF-8 byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::string text =
+        body.starts_with(kByteOrderMark) ? body.substr(kByteOrderMark.size()) : body;
     try {
         Poco::JSON::Parser parser;
-        const auto description = parser.parse(body).extract<Poco::JSON::Object::Ptr>();
+        const auto description = parser.parse(text).extract<Poco::JSON::Object::Ptr>();
         if (!description) return false;
         VersionInfo next;
         next.version = valueOf<std::int32_t>(*description, "version");

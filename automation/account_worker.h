@@ -15,6 +15,7 @@
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
 #include "platform/stoppable_thread.h"
+#include "records/fwd.h"
 #include "transport/connection_timeouts.h"
 
 class CGameConfig;
@@ -132,6 +133,16 @@ class AccountWorker {
     // A new skey through the web login; "" when it failed.
     std::string Relogin();
 
+    // --- Lists of reply records that the user-info and data actions fill ---
+    // Each call replaces the lists' whole content; `reply` owns the records.
+    // The waiting guests and orders of the private rooms.
+    void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
+    // The garden's plots, crops in store and ornamental slots.
+    void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
+    void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);
+    // Friends whose plots can be watered.
+    void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
+
     // --- Every fifth pass ---
     // Recomputes the staff's remaining hire times and frees expired posts.
     void UpdateHireTimers();
@@ -198,4 +209,24 @@ class AccountWorker {
     std::vector<FriendEntry> friends_;
     std::vector<ItemEntry> items_;
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
+
+    // --- Staff, friend visits, private rooms, dice and garden ---
+    friend class WorkerStateAccess;  // tests start these actions from a given state
+    // Walks the friends until one takes the free post.
+    void HireForRole(std::uint32_t role);
+    // Completes the staff's names, runs the timers, refreshes the hire panel.
+    void UpdateStaff();
+    void SetGardenSeeds(std::shared_ptr<const GameMessage> reply, const Cmd48Op2Part1& seeds);
+    // Buys ten of the seed; true when the purchase went through.
+    bool BuySeeds(ItemEntry& seed);
+    std::string SeedName(std::uint32_t seedId) const;
+
+    ReplyList<PrivateRoomStatePart4Item> roomGuestList_;
+    ReplyList<PrivateRoomStatePart4Item> roomGuestOrders_;
+    ReplyList<Cmd48Op4Item> gardenPlots_;
+    ReplyList<Cmd48Op2Part1Item> gardenSeeds_;
+    // The counts of gardenSeeds_, drawn down as the ornamental area is planted.
+    std::vector<std::uint32_t> gardenSeedCounts_;
+    ReplyList<Cmd48Op7Item> ornamentalPlots_;
+    ReplyList<Cmd2Op2Part34Item> friendPlots_;
 };

@@ -51,16 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path userFolder = sandbox / "user";
     CGameConfig loaded(file, userFolder);
     loaded.Load();
-    if (!loaded.Save()) std::abort();
+    if (!loaded.Save()) {
+        // Refusing to write a file beyond the size ceiling is no fault.
+        if (loaded.LastProblem().find("would be larger than") == std::string::npos) std::abort();
+        fs::remove_all(work);
+        return 0;
+    }
     const std::string records = Describe(loaded);
 
-    // What was saved must load without a problem into the same records, and
+    // What was saved must load into the same records without being set
+    // aside (a stored password that does not open is only reported), and
     // saving those again must change nothing.
     for (int round = 0; round < 2; ++round) {
         CGameConfig reloaded(file, userFolder);
         reloaded.Load();
-        if (!reloaded.LastProblem().empty() || Describe(reloaded) != records || !reloaded.Save())
-            std::abort();
+        if (!fs::exists(file) || Describe(reloaded) != records || !reloaded.Save()) std::abort();
     }
 
     fs::remove_all(work);

@@ -54,8 +54,8 @@ void WriteTables(const fs::path& dir) {
     }
 }
 
-// An empty configuration, and one with a default account and two accounts
-// whose options are not the defaults.
+// An empty configuration, one with a default account and two accounts whose
+// options are not the defaults, and one in code page 936.
 void WriteGameConfigs(const fs::path& dir) {
     fs::create_directories(dir);
     // The key that protects the stored passwords stays out of the user's home.
@@ -76,6 +76,11 @@ void WriteGameConfigs(const fs::path& dir) {
     second->autoVisitFriend = 1;
     second->lastVisitFrd = 20261214;
     filled.Save();
+
+    // One written by hand in code page 936.
+    WriteSeed(dir, 2,
+              "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<config><users><user id=\"5\" "
+              "valReportVmp=\"\xd6\xd0\xce\xc4,10001\"/></users></config>");
 }
 
 void WriteVersionDescriptions(const fs::path& dir) {

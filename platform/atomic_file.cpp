@@ -47,6 +47,9 @@ bool replaceFileAtomically(const std::filesystem::path& target, const std::strin
         if (::link(target.c_str(), backup.c_str()) != 0)
             std::filesystem::copy_file(target, backup,
                                        std::filesystem::copy_options::overwrite_existing, ignored);
+        // The old file may have been more open than the new one is made;
+        // its copy holds the same secrets.
+        if (::chmod(backup.c_str(), mode) != 0) std::filesystem::remove(backup, ignored);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         error = systemError("cannot replace " + target.string());

@@ -8,7 +8,7 @@
 // Replaces `target` so that a crash at any moment leaves either the old or
 // the new content, never a mix: the content goes to a temporary file in the
 // same folder, is synced, and is renamed over the target. When `backup` is
-// not empty the previous file is kept under that name.
+// not empty the previous file is kept under that name, with the same `mode`.
 bool replaceFileAtomically(const std::filesystem::path& target, const std::string& content,
                            const std::filesystem::path& backup, std::string& error,
                            mode_t mode = 0600);

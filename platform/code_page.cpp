@@ -5,6 +5,13 @@
 #include <Poco/UnicodeConverter.h>
 #include <Poco/Windows936Encoding.h>
 
+namespace {
+
+constexpr int kReplacement = 0xFFFD;
+constexpr unsigned char kFirstNonAscii = 0x80;
+
+}  // namespace
+
 std::string utf8ToCp936(const std::string& text) {
     Poco::UTF8Encoding utf8;
     Poco::Windows936Encoding cp936;
@@ -14,13 +21,41 @@ std::string utf8ToCp936(const std::string& text) {
     return result;
 }
 
-std::string cp936ToUtf8(const std::string& text) {
-    Poco::Windows936Encoding cp936;
+std::string cp936ToUtf8(const std::string& text, std::size_t* replaced) {
+    const Poco::Windows936Encoding cp936;
     Poco::UTF8Encoding utf8;
-    Poco::TextConverter converter(cp936, utf8);
+    const auto& kinds = cp936.characterMap();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t invalid = 0;
     std::string result;
-    if (converter.convert(text, result) != 0) return {};
+    for (std::size_t at = 0; at < text.size();) {
+        int character = kinds[bytes[at]];
+        std::size_t used = 1;
+        // Negative: a lead byte whose character needs that many bytes.
+        if (character < -1 && at + 1 < text.size()) {
+            character = cp936.queryConvert(bytes + at, 2);
+            // A broken pair gives back an ASCII second byte, so one bad byte
+            // never swallows the separator after it.
+            if (character >= 0 || bytes[at + 1] >= kFirstNonAscii) used = 2;
+        }
+        if (character < 0) {
+            character = kReplacement;
+            ++invalid;
+        }
+        unsigned char encoded[4];
+        const int length = utf8.convert(character, encoded, sizeof encoded);
+        result.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+        at += used;
+    }
+    if (replaced) *replaced = invalid;
     return result;
+}
+
+bool isValidUtf8(const std::string& text) {
+    Poco::UTF8Encoding utf8;
+    Poco::TextConverter converter(utf8, utf8);
+    std::string ignored;
+    return converter.convert(text, ignored) == 0;
 }
 
 std::string utf16ToCp936(const std::u16string& text) {
@@ -30,7 +65,9 @@ std::string utf16ToCp936(const std::u16string& text) {
 }
 
 std::u16string cp936ToUtf16(const std::string& text) {
-    const std::string utf8 = cp936ToUtf8(text);
+    std::size_t replaced = 0;
+    const std::string utf8 = cp936ToUtf8(text, &replaced);
+    if (replaced > 0) return {};
     Poco::UTF16String wide;
     Poco::UnicodeConverter::convert(utf8, wide);
     return {wide.begin(), wide.end()};

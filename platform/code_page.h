@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Conversions to and from code page 936 (Simplified Chinese). Each call uses
@@ -11,5 +12,7 @@ std::string utf16ToCp936(const std::u16string& text);
 std::u16string cp936ToUtf16(const std::string& text);
 // Characters that code page 936 lacks become "?"; invalid UTF-8 as well.
 std::string utf8ToCp936(const std::string& text);
-// "" when the bytes are not valid code page 936.
-std::string cp936ToUtf8(const std::string& text);
+// A byte that does not form a character becomes U+FFFD and the rest is kept;
+// `replaced`, when given, receives how many did not.
+std::string cp936ToUtf8(const std::string& text, std::size_t* replaced = nullptr);
+bool isValidUtf8(const std::string& text);

@@ -60,10 +60,25 @@ std::optional<std::string> DataProtection::loadOrCreateKey() const {
         ::unlink(keyFile_.c_str());
         return std::nullopt;
     }
+    if (errno != EEXIST) return std::nullopt;
+    return loadKey();
+}
+
+std::optional<std::string> DataProtection::loadKey() const {
     std::string key;
-    if (errno != EEXIST || !readWholeFile(keyFile_, key) || key.size() != kKeyBytes)
-        return std::nullopt;
+    if (!readWholeFile(keyFile_, key) || key.size() != kKeyBytes) return std::nullopt;
     return key;
+}
+
+std::string DataProtection::keyProblem() const {
+    const std::string name = "the key file " + keyFile_.string();
+    std::error_code error;
+    if (!std::filesystem::exists(keyFile_, error)) return name + " is missing";
+    std::string key;
+    if (!readWholeFile(keyFile_, key)) return name + " cannot be read";
+    if (key.empty()) return name + " is empty";
+    if (key.size() != kKeyBytes) return name + " is damaged";
+    return {};
 }
 
 std::string DataProtection::protect(const std::string& plain) const {
@@ -94,7 +109,7 @@ std::optional<std::string> DataProtection::unprotect(const std::string& text) co
     if (!isProtected(text)) return std::nullopt;
     const auto sealed = fromHex(text.substr(kPrefix.size()));
     if (!sealed || sealed->size() < kNonceBytes + kTagBytes) return std::nullopt;
-    const auto key = loadOrCreateKey();
+    const auto key = loadKey();
     if (!key) return std::nullopt;
 
     const std::string nonce = sealed->substr(0, kNonceBytes);

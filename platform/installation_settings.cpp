@@ -21,6 +21,15 @@ void readPort(const Poco::Util::AbstractConfiguration& file, const char* key,
     }
 }
 
+void readSeconds(const Poco::Util::AbstractConfiguration& file, const char* key,
+                 std::chrono::seconds& value) {
+    try {
+        const int seconds = file.getInt(key, static_cast<int>(value.count()));
+        if (seconds > 0) value = std::chrono::seconds(seconds);
+    } catch (const Poco::Exception&) {
+    }
+}
+
 }  // namespace
 
 InstallationSettings InstallationSettings::load(const std::filesystem::path& file) {
@@ -48,5 +57,6 @@ InstallationSettings InstallationSettings::load(const std::filesystem::path& fil
     readText(*ini, "update.notice_host", settings.noticeHost);
     readText(*ini, "update.download_host", settings.downloadHost);
     readText(*ini, "update.public_key", settings.updatePublicKey);
+    readSeconds(*ini, "http.exchange_deadline", settings.httpExchangeDeadline);
     return settings;
 }

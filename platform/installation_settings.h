@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,7 +30,11 @@ struct InstallationSettings {
     // with; empty means no update is ever installed.
     std::string updatePublicKey;
 
-    // Missing file or keys keep the defaults; an unusable port keeps its
-    // default too.
+    // Longest time one HTTP exchange may take, from connecting to the last
+    // body byte.
+    std::chrono::seconds httpExchangeDeadline{120};
+
+    // Missing file or keys keep the defaults; an unusable port or deadline
+    // keeps its default too.
     static InstallationSettings load(const std::filesystem::path& file = "kuvo.ini");
 };

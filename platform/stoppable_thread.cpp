@@ -8,13 +8,14 @@
 #include <exception>
 
 struct StoppableThread::Runner : Poco::Runnable {
-    Runner(StoppableThread& owner, Body body) : owner(owner), body(std::move(body)) {}
+    Runner(StoppableThread& owner, Body body, std::shared_ptr<const StopSignal> stop)
+        : owner(owner), body(std::move(body)), stop(std::move(stop)) {}
 
     void run() override {
         int code = -1;
         std::string failure;
         try {
-            code = body(*owner.stop_);
+            code = body(*stop);
         } catch (const Poco::Exception& e) {
             failure = e.displayText();
         } catch (const std::exception& e) {
@@ -29,6 +30,7 @@ struct StoppableThread::Runner : Poco::Runnable {
 
     StoppableThread& owner;
     Body body;
+    std::shared_ptr<const StopSignal> stop;
 };
 
 StoppableThread::StoppableThread() : stop_(std::make_shared<StopSignal>()) {}
@@ -38,8 +40,7 @@ StoppableThread::~StoppableThread() { stopAndJoin(); }
 bool StoppableThread::start(Body body, int stackBytes) {
     if (running()) return false;
     join();
-    stop_ = std::make_shared<StopSignal>();
-    runner_ = std::make_unique<Runner>(*this, std::move(body));
+    runner_ = std::make_unique<Runner>(*this, std::move(body), stop_);
     thread_ = std::make_unique<Poco::Thread>();
     if (stackBytes > 0) {
         // The system takes stack sizes in whole pages only.
@@ -65,6 +66,8 @@ void StoppableThread::join() {
     thread_->join();
     thread_.reset();
     runner_.reset();
+    // A stop asked for before the next start belongs to that run.
+    stop_ = std::make_shared<StopSignal>();
 }
 
 void StoppableThread::stopAndJoin() {

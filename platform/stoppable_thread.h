@@ -26,6 +26,7 @@ class StoppableThread {
     // Starts the body; stackBytes 0 keeps the system's default.
     // False when a previous body is still running.
     bool start(Body body, int stackBytes = 0);
+    // Asks the running body to stop, or the next one when none runs yet.
     void requestStop();
     void join();
     void stopAndJoin();

@@ -27,31 +27,34 @@ std::string PackageBuffer::Packed() const {
     return std::string(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void PackageBuffer::PutAt(uint32_t index, uint8_t v) {
-    if (index >= data_.size()) {
-        overflowed_ = true;
-        return;
-    }
-    data_[index] = v;
+bool PackageBuffer::Fits(uint64_t index, uint64_t width) {
+    if (index + width <= data_.size()) return true;
+    overflowed_ = true;
+    return false;
 }
 
-void PackageBuffer::WriteU8(uint8_t v) {
-    PutAt(position_, v);
-    Skip(1);
+bool PackageBuffer::PutBigEndianAt(uint32_t index, uint32_t v, uint32_t width) {
+    // All bytes or none: a value cut at the end would leave a wrong number.
+    if (!Fits(index, width)) return false;
+    for (uint32_t i = 0; i < width; ++i)
+        data_[index + i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
+    return true;
 }
 
-void PackageBuffer::WriteU16(uint16_t v) {
-    WriteU8(static_cast<uint8_t>(v >> 8));
-    WriteU8(static_cast<uint8_t>(v));
+void PackageBuffer::WriteBigEndian(uint32_t v, uint32_t width) {
+    if (PutBigEndianAt(position_, v, width)) position_ += width;
 }
 
-void PackageBuffer::WriteU32(uint32_t v) {
-    WriteU16(static_cast<uint16_t>(v >> 16));
-    WriteU16(static_cast<uint16_t>(v));
-}
+void PackageBuffer::WriteU8(uint8_t v) { WriteBigEndian(v, 1); }
+
+void PackageBuffer::WriteU16(uint16_t v) { WriteBigEndian(v, 2); }
+
+void PackageBuffer::WriteU32(uint32_t v) { WriteBigEndian(v, 4); }
 
 void PackageBuffer::WriteBytes(std::string_view bytes) {
-    for (char c : bytes) WriteU8(static_cast<uint8_t>(c));
+    if (!Fits(position_, bytes.size())) return;
+    std::copy(bytes.begin(), bytes.end(), data_.begin() + position_);
+    position_ += static_cast<uint32_t>(bytes.size());
 }
 
 void PackageBuffer::Skip(uint32_t n) {
@@ -91,17 +94,11 @@ std::string PackageBuffer::ReadBytes(uint32_t n) {
     return out;
 }
 
-void PackageBuffer::WriteU8At(uint32_t index, uint8_t v) { PutAt(index, v); }
+void PackageBuffer::WriteU8At(uint32_t index, uint8_t v) { PutBigEndianAt(index, v, 1); }
 
-void PackageBuffer::WriteU16At(uint32_t index, uint16_t v) {
-    PutAt(index, static_cast<uint8_t>(v >> 8));
-    PutAt(index + 1, static_cast<uint8_t>(v));
-}
+void PackageBuffer::WriteU16At(uint32_t index, uint16_t v) { PutBigEndianAt(index, v, 2); }
 
-void PackageBuffer::WriteU32At(uint32_t index, uint32_t v) {
-    WriteU16At(index, static_cast<uint16_t>(v >> 16));
-    WriteU16At(index + 2, static_cast<uint16_t>(v));
-}
+void PackageBuffer::WriteU32At(uint32_t index, uint32_t v) { PutBigEndianAt(index, v, 4); }
 
 uint8_t PackageBuffer::PeekU8At(uint32_t index) {
     UpdateRemaining();

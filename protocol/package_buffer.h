@@ -7,11 +7,12 @@
 
 // The byte buffer every package is packed into and read from.
 //
-// A packing buffer is exactly kCapacity bytes (unless made larger); a write that would reach past
-// the data is dropped and marks the buffer as overflowed, which the codecs
-// treat as a failed pack. A reading buffer holds exactly the received bytes.
-// Callers test Remaining() before each read; the reads themselves also stay
-// inside the data and yield 0 past its end.
+// A packing buffer is exactly kCapacity bytes (unless made larger); a write
+// that would reach past the data is dropped whole, leaving the position, and
+// marks the buffer as overflowed, which the codecs treat as a failed pack.
+// A reading buffer holds exactly the received bytes. Callers test
+// Remaining() before each read; the reads themselves also stay inside the
+// data and yield 0 past its end.
 class PackageBuffer {
   public:
     static constexpr uint32_t kCapacity = 6144;
@@ -57,7 +58,10 @@ class PackageBuffer {
     uint32_t PeekU32At(uint32_t index);
 
   private:
-    void PutAt(uint32_t index, uint8_t v);
+    // False, and the overflow mark set, when the bytes would pass the data.
+    bool Fits(uint64_t index, uint64_t width);
+    bool PutBigEndianAt(uint32_t index, uint32_t v, uint32_t width);
+    void WriteBigEndian(uint32_t v, uint32_t width);
     uint8_t ByteAt(uint64_t index) const { return index < data_.size() ? data_[index] : 0; }
 
     uint32_t position_ = 0;

@@ -10,19 +10,19 @@ PackageCodec<Frame, Message>::PackageCodec()
 
 template <class Frame, class Message>
 void PackageCodec<Frame, Message>::CreateIdentity() {
-    frame_.head->core->identity->case1 = std::make_unique<FrameIdentity>();
+    head_.core->identity->case1 = std::make_unique<FrameIdentity>();
 }
 
 template <class Frame, class Message>
 void PackageCodec<Frame, Message>::SetIdentity(uint32_t qq, const std::string& skey) {
-    FrameIdentity& identity = *frame_.head->core->identity->case1;
+    FrameIdentity& identity = *head_.core->identity->case1;
     identity.qq = qq;
     identity.skey = skey;
 }
 
 template <class Frame, class Message>
 void PackageCodec<Frame, Message>::FillHeads(Message& message) {
-    auto& core = *frame_.head->core;
+    auto& core = *head_.core;
     core.leadByte = static_cast<uint8_t>(macros_.Word(1519));
     core.headVersion = static_cast<uint8_t>(macros_.Word(1526));
     core.extSelector = static_cast<uint8_t>(macros_.Word(1511));
@@ -37,7 +37,7 @@ template <class Frame, class Message>
 std::string PackageCodec<Frame, Message>::Pack(Message& message) {
     FillHeads(message);
     ResetBuffer();
-    const int32_t res = frame::Pack(buffer_, 0, Frame::kNewest, frame_.head.get(), &message);
+    const int32_t res = frame::Pack(buffer_, 0, Frame::kNewest, &head_, &message);
     if (res != errors_.codeOk || buffer_.Overflowed()) return {};
     return buffer_.Packed();
 }

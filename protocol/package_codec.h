@@ -13,7 +13,7 @@
 
 // Packs one message into the bytes of one frame of its channel and reads
 // frames back into messages. The identity (QQ number and skey) lives in the
-// codec's frame and goes out with every package until it is set again.
+// codec's frame head and goes out with every package until it is set again.
 template <class Frame, class Message>
 class PackageCodec {
   public:
@@ -35,9 +35,12 @@ class PackageCodec {
     void CreateIdentity();
     void FillHeads(Message& message);
 
+    // The frame's head alone: the message packed after it is the caller's.
+    using Head = typename decltype(Frame::head)::element_type;
+
     const CMacros& macros_;
     const CErrorMap& errors_;
-    Frame frame_;
+    Head head_;
     PackageBuffer buffer_;
 };
 

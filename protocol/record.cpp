@@ -1,5 +1,43 @@
 #include "protocol/record.h"
 
+#include <utility>
+
+const char* IntRef::typeName() const {
+    switch (kind_) {
+        case IntKind::U8:
+            return "u8";
+        case IntKind::I8:
+            return "i8";
+        case IntKind::U16:
+            return "u16";
+        case IntKind::I16:
+            return "i16";
+        case IntKind::U32:
+            return "u32";
+        case IntKind::I32:
+            return "i32";
+    }
+    return "";
+}
+
+bool IntRef::fits(int64_t v) const {
+    switch (kind_) {
+        case IntKind::U8:
+            return std::in_range<uint8_t>(v);
+        case IntKind::I8:
+            return std::in_range<int8_t>(v);
+        case IntKind::U16:
+            return std::in_range<uint16_t>(v);
+        case IntKind::I16:
+            return std::in_range<int16_t>(v);
+        case IntKind::U32:
+            return std::in_range<uint32_t>(v);
+        case IntKind::I32:
+            return std::in_range<int32_t>(v);
+    }
+    return false;
+}
+
 int64_t IntRef::get() const {
     switch (kind_) {
         case IntKind::U8:

@@ -59,7 +59,11 @@ class IntRef {
     IntRef(int32_t& v) : p_(&v), kind_(IntKind::I32) {}
 
     IntKind kind() const { return kind_; }
+    // "u8", "i16" and so on.
+    const char* typeName() const;
     int64_t get() const;
+    // Whether v lies in the range of the field's type.
+    bool fits(int64_t v) const;
     // Stores v truncated to the field's width.
     void set(int64_t v) const;
 

@@ -2,11 +2,22 @@
 
 namespace wire {
 
-int32_t PackText(PackageBuffer& buf, const std::string& text, uint32_t maxText, bool emptyOk) {
-    const uint32_t lengthAt = buf.Position();
-    buf.Skip(4);
+namespace {
+
+int32_t CheckText(const std::string& text, uint32_t maxText, bool emptyOk) {
     if (text.empty() && !emptyOk) return rc::kNullReference;
     if (text.size() > maxText) return rc::kStringTooLong;
+    return rc::kOk;
+}
+
+}  // namespace
+
+int32_t PackText(PackageBuffer& buf, const std::string& text, uint32_t maxText, bool emptyOk,
+                 TextCheck check) {
+    const uint32_t lengthAt = buf.Position();
+    if (check == TextCheck::AfterLengthRoom) buf.Skip(4);
+    if (int32_t res = CheckText(text, maxText, emptyOk)) return res;
+    if (check == TextCheck::BeforeWriting) buf.Skip(4);
     buf.WriteBytes(text);
     buf.WriteU8(0);
     buf.WriteU32At(lengthAt, static_cast<uint32_t>(text.size() + 1));
@@ -38,13 +49,14 @@ int32_t PackFixedTextsLengthFirst(PackageBuffer& buf, const std::vector<std::str
 }
 
 int32_t FillVersionIndicator(PackageBuffer& buf, uint32_t start, uint32_t offset, uint32_t width,
-                             uint32_t cut) {
-    if (buf.Position() < start + offset + width) return rc::kBadVersionPosition;
+                             uint32_t cut, int32_t fieldsResult) {
+    if (buf.Position() < start + offset + width)
+        return fieldsResult ? fieldsResult : rc::kBadVersionPosition;
     if (width == 2)
         buf.WriteU16At(start + offset, static_cast<uint16_t>(cut));
     else
         buf.WriteU8At(start + offset, static_cast<uint8_t>(cut));
-    return rc::kOk;
+    return fieldsResult;
 }
 
 int32_t PeekVersionIndicator(PackageBuffer& buf, uint32_t offset, uint32_t width, uint32_t base,

@@ -54,9 +54,15 @@ int32_t UnpackInt(PackageBuffer& buf, T& v) {
     return rc::kOk;
 }
 
+// When a family tests a text against its bound and emptiness: after taking
+// the room of its length (a failing text leaves those four bytes behind), or
+// before writing anything for it.
+enum class TextCheck : uint8_t { AfterLengthRoom, BeforeWriting };
+
 // u32 length (text bytes + 1), the text, one zero byte. maxText is the
-// largest text length accepted; the length's room is taken before the checks.
-int32_t PackText(PackageBuffer& buf, const std::string& text, uint32_t maxText, bool emptyOk);
+// largest text length accepted.
+int32_t PackText(PackageBuffer& buf, const std::string& text, uint32_t maxText, bool emptyOk,
+                 TextCheck check);
 // Any length the wire gives is taken; the terminator is skipped unread.
 int32_t UnpackText(PackageBuffer& buf, std::string& text);
 
@@ -93,11 +99,12 @@ int32_t UnpackCase(PackageBuffer& buf, std::unique_ptr<R>& slot, uint32_t cut) {
     return slot->unpack(buf, cut);
 }
 
-// How array elements are packed: the cut-off handed to record elements and
-// the text bound of string elements (which may always be empty).
+// How array elements are packed: the cut-off handed to record elements, and
+// the text bound and checks of string elements (which may always be empty).
 struct ElementRules {
     uint32_t cut;
     uint32_t maxText = kNoTextBound;
+    TextCheck textCheck = TextCheck::AfterLengthRoom;
 };
 
 template <std::integral T>
@@ -108,7 +115,7 @@ inline int32_t PackElement(PackageBuffer& buf, const UInt64Value& v, const Eleme
     return v.pack(buf);
 }
 inline int32_t PackElement(PackageBuffer& buf, const std::string& v, const ElementRules& r) {
-    return PackText(buf, v, r.maxText, true);
+    return PackText(buf, v, r.maxText, true, r.textCheck);
 }
 template <class R>
 int32_t PackElement(PackageBuffer& buf, const std::unique_ptr<R>& v, const ElementRules& r) {
@@ -122,11 +129,10 @@ int32_t UnpackAppend(PackageBuffer& buf, std::vector<T>& v, const ElementRules&)
     v.push_back(x);
     return rc::kOk;
 }
+// u64 and record elements join the array before they are read, so a failing
+// element stays with what it managed to read.
 inline int32_t UnpackAppend(PackageBuffer& buf, std::vector<UInt64Value>& v, const ElementRules&) {
-    UInt64Value x;
-    if (int32_t res = x.unpack(buf)) return res;
-    v.push_back(x);
-    return rc::kOk;
+    return v.emplace_back().unpack(buf);
 }
 inline int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::string>& v, const ElementRules&) {
     std::string x;
@@ -134,8 +140,6 @@ inline int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::string>& v, con
     v.push_back(std::move(x));
     return rc::kOk;
 }
-// A record element joins the array before it is read, so a failing element
-// stays with what it managed to read.
 template <class R>
 int32_t UnpackAppend(PackageBuffer& buf, std::vector<std::unique_ptr<R>>& v,
                      const ElementRules& r) {
@@ -200,9 +204,11 @@ int32_t UnpackCounted(PackageBuffer& buf, std::vector<E>& v, int64_t count, uint
 int32_t PackFixedTextsLengthFirst(PackageBuffer& buf, const std::vector<std::string>& v,
                                   uint32_t size, uint32_t maxText);
 
-// Versioned records: the indicator on the wire is the cut-off packed at.
+// Versioned records: the indicator on the wire is the cut-off packed at,
+// also in what a pack that failed on a later field leaves behind. Returns
+// fieldsResult, or -5 when the fields wrote less than the indicator.
 int32_t FillVersionIndicator(PackageBuffer& buf, uint32_t start, uint32_t offset, uint32_t width,
-                             uint32_t cut);
+                             uint32_t cut, int32_t fieldsResult);
 // Peeks a received indicator; -1 when it does not fit, -2 outside base..newest.
 int32_t PeekVersionIndicator(PackageBuffer& buf, uint32_t offset, uint32_t width, uint32_t base,
                              uint32_t newest, uint32_t& version);

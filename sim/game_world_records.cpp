@@ -9,6 +9,7 @@
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/tables/tables.h"
+#include "sim/game_world_rooms.h"
 
 namespace sim {
 
@@ -117,6 +118,7 @@ bool decodeGameFrame(const std::string& bytes, DecodedGameFrame& out) {
 
 std::string packedStaticTables() {
     ResTables tables;
+    addRoomAndGardenRows(tables);
     completeForPacking(tables, 1);
     PackageBuffer buffer(kReplyCapacity);
     if (tables.pack(buffer, 0) != 0 || buffer.Overflowed()) return {};

@@ -29,6 +29,7 @@
 #include "records/sent/cmd5.h"
 #include "records/sent/cmd8.h"
 #include "records/tables/cmd1.h"
+#include "sim/game_world_rooms.h"
 
 namespace sim {
 
@@ -41,7 +42,6 @@ constexpr uint8_t kRefused = 255;
 constexpr uint32_t kCollectInterval = 3600;
 constexpr uint32_t kFreeRefreshInterval = 7200;
 constexpr uint32_t kPaidRefreshPrice = 1000;
-constexpr uint32_t kGuestStay = 1800;
 constexpr uint32_t kStockUpgradePrice = 1000;
 constexpr uint32_t kStockUpgradeTime = 3600;
 constexpr uint32_t kMixingTime = 1800;
@@ -112,6 +112,7 @@ void fillGuest(PrivateRoomStatePart4Item& item, const GameAccount::Guest& guest)
     item.values = {guest.values[0], guest.values[1]};
     item.heartClicked = guest.heartClicked ? 1 : 0;
     item.dicePlayed = guest.dicePlayed ? 1 : 0;
+    item.diceAt = guest.diceAt;
 }
 
 template <class GuestList>
@@ -382,7 +383,8 @@ bool answerFriends(GameAccount& account, const Cmd12& request, GameMessage& repl
         }
         case 4: {
             GameAccount::Friend* visited = findFriend(account, op.case4);
-            if (!visited) return refuse(reply, 12, &GameMessageBody::case12);
+            if (!visited || !takeVisit(account, now))
+                return refuse(reply, 12, &GameMessageBody::case12);
             constexpr uint32_t kVisitMoney = 50;
             account.cash += kVisitMoney;
             auto& visit =
@@ -476,10 +478,7 @@ bool answerPurchase(GameAccount& account, const Cmd5& request, GameMessage& repl
     for (const auto& item : purchase->items) price += item->count * kSeedPrice;
     if (price > account.cash) return refuse(reply, 5, &GameMessageBody::case5);
     account.cash -= price;
-    for (const auto& item : purchase->items) {
-        account.seeds[item->itemId] += item->count;
-        account.items[item->itemId] += item->count;
-    }
+    for (const auto& item : purchase->items) account.items[item->itemId] += item->count;
     caseOf(replyWith(reply, 5, &GameMessageBody::case5, 7), &Cmd5Union::case7);
     return true;
 }
@@ -487,7 +486,7 @@ bool answerPurchase(GameAccount& account, const Cmd5& request, GameMessage& repl
 // ---- command 39: private rooms ----
 
 void newGuestList(GameAccount& account, uint32_t now) {
-    const uint32_t first = 700 + now % 100;
+    const uint32_t first = 1 + now % 18;
     account.guestList = {{first, {first, 1}, 0, false, false},
                          {first + 1, {0, 2}, 0, false, false}};
 }
@@ -582,7 +581,7 @@ bool answerDiceStart(GameAccount& account, const Cmd4Op3& start, GameMessage& re
         throwResult.result = 1;
         return true;
     }
-    room->dice = {1, 2, 3, 4, 5};
+    room->dice = account.diceThrow;
     room->diceStarted = true;
     throwResult.result = 0;
     throwResult.ownDice.assign(room->dice.begin(), room->dice.end());
@@ -590,7 +589,8 @@ bool answerDiceStart(GameAccount& account, const Cmd4Op3& start, GameMessage& re
     return true;
 }
 
-bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& reply) {
+bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& reply,
+                     uint32_t now) {
     auto& throwResult =
         caseOf(replyWith(reply, 39, &GameMessageBody::case39, 21), &Cmd39Union::case21);
     GameAccount::Room* room = findRoom(account, reset.room);
@@ -604,6 +604,7 @@ bool answerDiceReset(GameAccount& account, const Cmd39Op20& reset, GameMessage& 
     const std::vector<uint8_t> opponent{2, 2, 3, 3, 6};
     room->diceStarted = false;
     room->guest.dicePlayed = true;
+    room->guest.diceAt = now;
     throwResult.result = 0;
     throwResult.ownDice.assign(room->dice.begin(), room->dice.end());
     throwResult.opponentDice = opponent;
@@ -618,7 +619,8 @@ bool answerRoomStatus(GameAccount& account, const Cmd39Op22& ask, GameMessage& r
     const GameAccount::Room* room = findRoom(account, ask.room);
     status.result = room ? 0 : 10;
     if (room && room->guest.id != 0)
-        status.secondsLeft = secondsUntil(room->guest.startedAt + kGuestStay, now);
+        status.secondsLeft =
+            secondsUntil(room->guest.startedAt + guestStaySeconds(room->guest.id), now);
     return true;
 }
 
@@ -639,7 +641,7 @@ bool answerPrivateRooms(GameAccount& account, const Cmd39& request, GameMessage&
             return op.case18 ? answerDiceStart(account, *op.case18, reply)
                              : refuse(reply, 39, &GameMessageBody::case39);
         case 20:
-            return op.case20 ? answerDiceReset(account, *op.case20, reply)
+            return op.case20 ? answerDiceReset(account, *op.case20, reply, now)
                              : refuse(reply, 39, &GameMessageBody::case39);
         case 22:
             return op.case22 ? answerRoomStatus(account, *op.case22, reply, now)
@@ -839,8 +841,8 @@ bool answerPlot(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply,
     constexpr uint8_t kHarvest = 4;
     if (asked.slot >= account.plots.size()) return refuse(reply, 48, &GameMessageBody::case48);
     GameAccount::Plot& plot = account.plots[asked.slot];
-    if (asked.operation == kPlant && plot.itemId == 0 && account.seeds[asked.itemId] > 0) {
-        account.seeds[asked.itemId] -= 1;
+    if (asked.operation == kPlant && plot.itemId == 0 && account.items[asked.itemId] > 0) {
+        account.items[asked.itemId] -= 1;
         plot = {asked.itemId, now + kPlantGrowth};
         fillPlots(caseOf(replyWith(reply, 48, &GameMessageBody::case48, 4), &Cmd48Union::case4),
                   account.plots);
@@ -848,7 +850,7 @@ bool answerPlot(GameAccount& account, const Cmd48Op3& asked, GameMessage& reply,
     }
     if (asked.operation == kHarvest && plot.itemId != 0 && plot.itemId == asked.itemId &&
         plot.readyAt <= now) {
-        account.items[plot.itemId] += 2;
+        account.seeds[plot.itemId] += 2;
         plot = {};
         auto& garden =
             caseOf(replyWith(reply, 48, &GameMessageBody::case48, 5), &Cmd48Union::case5);
@@ -934,6 +936,8 @@ bool answerVipGift(GameAccount& account, const Cmd34& request, GameMessage& repl
 
 bool answerRequest(GameAccount& account, const GameMessage& request, GameMessage& reply,
                    uint32_t now) {
+    advanceWorld(account, now);
+    if (answerAsAsked(account, request, reply)) return true;
     const GameMessageBody& body = *request.body;
     switch (request.head->commandId) {
         case 1:

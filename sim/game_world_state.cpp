@@ -33,8 +33,8 @@ GameAccount scriptedAccount(uint32_t qq, const std::string& skey, uint32_t now) 
     account.rooms.resize(3);
     account.rooms[0].progress = 40;
     account.rooms[1].level = 2;
-    account.guestList = {{501, {7, 9}, 0, false, false}, {502, {0, 9}, 0, false, false}};
-    account.orderList = {{601, {3, 4}, 0, false, false}};
+    account.guestList = {{3, {7, 9}, 0, false, false}, {4, {0, 9}, 0, false, false}};
+    account.orderList = {{6, {3, 4}, 0, false, false}};
     account.lastFreeRefresh = now - 7200;
 
     // An empty plot, a ripe one and a growing one.

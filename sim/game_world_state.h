@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -44,6 +46,7 @@ struct GameAccount {
         uint32_t startedAt = 0;
         bool heartClicked = false;
         bool dicePlayed = false;
+        uint32_t diceAt = 0;  // when a dice game with the guest was last played
     };
     struct Room {
         uint8_t level = 1;
@@ -114,6 +117,17 @@ struct GameAccount {
     uint32_t lastTips = 0;
     uint8_t pendingHeart = 0;     // the vampire heart a star click turned up
     uint32_t staminaCounted = 0;  // seconds toward the next stamina point
+
+    // Staff, visits, private rooms, dice and garden: what tests may steer.
+    // Requests answered without their case, by command id and request
+    // selector.
+    std::set<std::pair<int16_t, uint8_t>> refusedRequests;
+    // Private-room replies, by reply selector, that carry this result code
+    // and change nothing.
+    std::map<uint8_t, uint8_t> roomResults;
+    std::array<uint8_t, 5> diceThrow{1, 2, 3, 4, 5};  // the player's every first throw
+    uint32_t visitsToday = 0;
+    uint32_t visitDay = 0;  // the local date of visitsToday, as year * 10000 + month * 100 + day
 };
 
 // The scripted account every test starts from: a mid-level club with a bit

@@ -3,54 +3,58 @@
 #include <Poco/NumberParser.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "sim/game_world.h"
+#include "sim/gamesim_options.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: gamesim [--settings FILE] [QQ:PASSWORD ...]\n"
-    "Serves the web login and the game data endpoint on 127.0.0.1 and prints\n"
-    "the kuvo.ini lines that point the program at them (also written to FILE).\n"
-    "Without accounts, 10001:demo is served.\n";
+std::string usage() {
+    std::string text =
+        "usage: gamesim [--settings FILE] [--fault NAME ...] [QQ:PASSWORD ...]\n"
+        "Serves the web login and the game data endpoint on 127.0.0.1 and prints\n"
+        "the kuvo.ini lines that point the program at them. With --settings they\n"
+        "are set in FILE, whose other lines stay. Without accounts, 10001:demo is\n"
+        "served. --fault makes every reply fail in one way (one fault of the\n"
+        "server and one of the game world may be combined); NAME is one of:\n";
+    for (const std::string& name : sim::FaultNames()) text += "  " + name + "\n";
+    return text;
+}
 
 // The skey the local web login hands out for an account.
 std::string loginSkey(const std::string& qq) { return "@sk" + qq.substr(0, 7); }
 
-std::string settingsText(const std::string& host) {
-    const auto colon = host.find(':');
-    return "[game]\ndata_host = " + host.substr(0, colon) +
-           "\ndata_port = " + host.substr(colon + 1) + "\n\n[login]\ncheck_host = " + host +
-           "\ncaptcha_host = " + host + "\nlogin_host = " + host + "\n";
+// Sets the keys in the file and keeps whatever else it holds.
+bool updateSettingsFile(const std::string& file, const std::vector<sim::SettingsEntry>& entries) {
+    std::string existing;
+    if (std::filesystem::exists(file)) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        existing.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out << sim::MergeSettings(existing, entries));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string settingsFile;
-    std::vector<std::pair<std::string, std::string>> accounts;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto colon = arg.find(':');
-        unsigned qq = 0;
-        if (arg == "--settings" && i + 1 < argc)
-            settingsFile = argv[++i];
-        else if (colon != std::string::npos &&
-                 Poco::NumberParser::tryParseUnsigned(arg.substr(0, colon), qq))
-            accounts.emplace_back(arg.substr(0, colon), arg.substr(colon + 1));
-        else {
-            std::cerr << kUsage;
-            return 2;
-        }
+    auto options = sim::ParseGamesimArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::cerr << usage();
+        return 2;
     }
-    if (accounts.empty()) accounts.emplace_back("10001", "demo");
+    if (options->accounts.empty()) options->accounts.emplace_back("10001", "demo");
 
     // Block the stop signals before any server thread starts, then wait for one.
     sigset_t stopSignals;
@@ -62,16 +66,19 @@ int main(int argc, char** argv) {
     sim::LocalHttpServer server;
     sim::WebLoginWorld login(server);
     sim::GameWorld game(server, systemClock());
-    for (const auto& [qq, password] : accounts) {
+    for (const auto& [qq, password] : options->accounts) {
         login.addAccount({qq, password});
         game.addAccount(Poco::NumberParser::parseUnsigned(qq), loginSkey(qq));
     }
+    server.setFaultMode(options->serverFault);
+    game.setFault(options->worldFault);
     server.start();
 
-    const std::string settings = settingsText(server.hostAndPort());
-    std::cout << "gamesim serving on " << server.baseUrl() << "\n\n" << settings << std::flush;
-    if (!settingsFile.empty() && !(std::ofstream(settingsFile) << settings)) {
-        std::cerr << "cannot write " << settingsFile << "\n";
+    const auto settings = sim::LocalWorldSettings(server.hostAndPort());
+    std::cout << "gamesim serving on " << server.baseUrl() << "\n\n"
+              << sim::MergeSettings("", settings) << std::flush;
+    if (!options->settingsFile.empty() && !updateSettingsFile(options->settingsFile, settings)) {
+        std::cerr << "cannot update " << options->settingsFile << "\n";
         return 1;
     }
 

@@ -8,10 +8,10 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/StringTokenizer.h>
 #include <Poco/URI.h>
 
+#include <optional>
 #include <sstream>
 
 namespace sim {
@@ -38,6 +38,50 @@ void writeOversized(Poco::Net::HTTPServerResponse& response) {
     for (std::uint64_t sent = 0; sent < LocalHttpServer::kOversizedBytes && out;
          sent += chunk.size())
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+}
+
+std::size_t sizeOf(const HttpExchange& exchange) {
+    std::size_t size = exchange.method.size() + exchange.path.size() + exchange.rawQuery.size() +
+                       exchange.body.size();
+    for (const auto& [name, value] : exchange.headers) size += name.size() + value.size();
+    return size;
+}
+
+HttpReply refusal(Poco::Net::HTTPResponse::HTTPStatus status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.contentType = "text/plain";
+    reply.body = Poco::Net::HTTPResponse::getReasonForStatus(status);
+    return reply;
+}
+
+// The body up to `limit` bytes; a refusal instead when it is larger, or when
+// it stops short of what it announced (its sender went quiet past the
+// time-out, which leaves the stream bad).
+std::optional<HttpReply> readBody(Poco::Net::HTTPServerRequest& request, std::size_t limit,
+                                  std::string& body) {
+    using Poco::Net::HTTPResponse;
+    const std::streamsize announced = request.getContentLength64();
+    if (announced != HTTPResponse::UNKNOWN_CONTENT_LENGTH &&
+        static_cast<std::uint64_t>(announced) > limit)
+        return refusal(HTTPResponse::HTTP_REQUESTENTITYTOOLARGE);
+    std::istream& in = request.stream();
+    char chunk[16 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        body.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (body.size() > limit) return refusal(HTTPResponse::HTTP_REQUESTENTITYTOOLARGE);
+    }
+    if (in.bad() || (announced != HTTPResponse::UNKNOWN_CONTENT_LENGTH &&
+                     body.size() != static_cast<std::uint64_t>(announced)))
+        return refusal(HTTPResponse::HTTP_REQUEST_TIMEOUT);
+    return std::nullopt;
+}
+
+void send(Poco::Net::HTTPServerResponse& response, const HttpReply& reply) {
+    response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
+    response.setContentType(reply.contentType);
+    for (const auto& cookie : reply.cookies) response.addCookie(cookie);
+    response.sendBuffer(reply.body.data(), reply.body.size());
 }
 
 }  // namespace
@@ -82,7 +126,10 @@ class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
         exchange.path = uri.getPath();
         exchange.rawQuery = uri.getRawQuery();
         for (const auto& [name, value] : request) exchange.headers.add(name, value);
-        Poco::StreamCopier::copyToString(request.stream(), exchange.body);
+        if (auto refused = readBody(request, owner_.limits_.maxRequestBody, exchange.body)) {
+            send(response, *refused);
+            return;
+        }
 
         HttpReply reply;
         FaultMode fault = FaultMode::None;
@@ -115,17 +162,14 @@ class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
             case FaultMode::None:
                 break;
         }
-        response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
-        response.setContentType(reply.contentType);
-        for (const auto& cookie : reply.cookies) response.addCookie(cookie);
-        response.sendBuffer(reply.body.data(), reply.body.size());
+        send(response, reply);
     }
 
   private:
     LocalHttpServer& owner_;
 };
 
-LocalHttpServer::LocalHttpServer() = default;
+LocalHttpServer::LocalHttpServer(ServerLimits limits) : limits_(limits) {}
 
 LocalHttpServer::~LocalHttpServer() { stop(); }
 
@@ -144,6 +188,10 @@ void LocalHttpServer::start() {
     auto* params = new Poco::Net::HTTPServerParams;
     params->setMaxThreads(8);
     params->setKeepAlive(false);
+    // With Poco's default of a minute, a few requests that stop half-way hold
+    // every thread and leave none to answer anyone else.
+    params->setTimeout(Poco::Timespan(
+        std::chrono::duration_cast<std::chrono::microseconds>(limits_.requestTimeout).count()));
     server_ = std::make_unique<Poco::Net::HTTPServer>(new Dispatcher(*this), socket, params);
     server_->start();
 }
@@ -172,10 +220,9 @@ std::vector<HttpExchange> LocalHttpServer::receivedRequests() const {
 
 void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault) {
     Handler handler;
+    remember(exchange);
     {
         std::lock_guard lock(mutex_);
-        received_.push_back(exchange);
-        if (received_.size() > kRememberedRequests) received_.pop_front();
         fault = faultMode_;
         if (auto it = handlers_.find(exchange.path); it != handlers_.end()) handler = it->second;
     }
@@ -189,6 +236,17 @@ void LocalHttpServer::serve(const HttpExchange& exchange, HttpReply& reply, Faul
     } catch (...) {
         reply = HttpReply{};
         reply.status = 500;
+    }
+}
+
+void LocalHttpServer::remember(const HttpExchange& exchange) {
+    std::lock_guard lock(mutex_);
+    received_.push_back(exchange);
+    receivedBytes_ += sizeOf(exchange);
+    while (received_.size() > 1 &&
+           (received_.size() > kRememberedRequests || receivedBytes_ > limits_.rememberedBytes)) {
+        receivedBytes_ -= sizeOf(received_.front());
+        received_.pop_front();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <Poco/Net/HTTPCookie.h>
 #include <Poco/Net/NameValueCollection.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,17 @@ enum class FaultMode {
     Silent,              // accepts the request and never answers
 };
 
+// What the server holds on to at most, so that no client can exhaust it.
+struct ServerLimits {
+    // A larger body is refused with 413 before it is read.
+    std::size_t maxRequestBody = 1024 * 1024;
+    // The request history drops its oldest requests beyond this many bytes.
+    std::size_t rememberedBytes = 16 * 1024 * 1024;
+    // A request that stops arriving for this long is given up (408, or the
+    // connection closed while its head is incomplete); sends wait as long.
+    std::chrono::milliseconds requestTimeout{5000};
+};
+
 // A real HTTP server on 127.0.0.1 with an ephemeral port. Handlers are
 // registered by exact path (before or after start); other paths answer 404.
 // Each area of the local world registers its own handlers from its own
@@ -63,7 +75,7 @@ class LocalHttpServer {
 
     static constexpr std::uint64_t kOversizedBytes = 64ull * 1024 * 1024 + 64 * 1024;
 
-    LocalHttpServer();
+    explicit LocalHttpServer(ServerLimits limits = {});
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -80,7 +92,8 @@ class LocalHttpServer {
     // "http://127.0.0.1:<port>"
     std::string baseUrl() const;
 
-    // The latest requests, oldest first (at most kRememberedRequests).
+    // The latest requests, oldest first: at most kRememberedRequests and at
+    // most the limits' rememberedBytes. Refused requests are not among them.
     std::vector<HttpExchange> receivedRequests() const;
     static constexpr std::size_t kRememberedRequests = 256;
 
@@ -89,11 +102,14 @@ class LocalHttpServer {
   private:
     friend class Dispatcher;
     void serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault);
+    void remember(const HttpExchange& exchange);
     void waitWhileSilent();
 
+    const ServerLimits limits_;
     mutable std::mutex mutex_;
     std::map<std::string, Handler> handlers_;
     std::deque<HttpExchange> received_;
+    std::size_t receivedBytes_ = 0;
     FaultMode faultMode_ = FaultMode::None;
     bool stopping_ = false;
     std::condition_variable silentWake_;

@@ -31,7 +31,10 @@ std::string makeZipArchive(const std::vector<ZipEntry>& entries) {
         const auto crc = crc32(entry.content);
         const auto size = static_cast<std::uint32_t>(entry.content.size());
         const auto nameLength = static_cast<std::uint32_t>(entry.name.size());
-        const std::uint32_t mode = entry.symbolicLink ? 0120777 : 0100644;
+        const std::uint32_t type = entry.symbolicLink          ? 0120000
+                                   : entry.name.ends_with('/') ? 040000
+                                                               : 0100000;
+        const std::uint32_t mode = type | (entry.symbolicLink ? 0777 : entry.permissions);
 
         put(archive, 0x04034b50, 4);
         put(archive, kVersion, 2);

@@ -10,10 +10,12 @@ namespace {
 const char* const kDataPath = "/data/webpkg";
 const char* const kClientProgram = "/myclub.swf?v=1405326590036";
 
-// A host setting may already name its port.
+// A host setting may already name its port, after the host; the colons
+// of a bracketed IPv6 literal ("[::1]") are not one.
 std::string dataAddressOf(const InstallationSettings& settings) {
     std::string authority = settings.gameDataHost;
-    if (authority.find(':') == std::string::npos)
+    const auto hostEnd = authority.starts_with('[') ? authority.find(']') : 0;
+    if (authority.find(':', hostEnd) == std::string::npos)
         authority += ":" + std::to_string(settings.gameDataPort);
     return "http://" + authority + kDataPath;
 }

@@ -1,7 +1,9 @@
 // One builder per game operation: each makes the request message, sends it
 // with CallGame and hands back the reply. The request lives on the stack, so
 // it is released with its whole record tree once the call returns.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "records/other/cmd4.h"
@@ -298,7 +300,9 @@ std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds)
     GameMessage request;
     auto& mix =
         putCase(startRequest(request, 175, &GameMessageBody::case14, 1298), &Cmd14Union::case6);
-    mix.wineCount = static_cast<uint8_t>(wineIds.size());
+    // The count is one byte. Held at 255 rather than wrapped, a list of any
+    // length past the record's ten stays past it, and the pack refuses it.
+    mix.wineCount = static_cast<uint8_t>(std::min<std::size_t>(wineIds.size(), UINT8_MAX));
     for (uint32_t id : wineIds) mix.wineIds.push_back(static_cast<uint8_t>(id));
     return CallGame(&request);
 }

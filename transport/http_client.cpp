@@ -2,33 +2,19 @@
 
 #include <Poco/Exception.h>
 #include <Poco/InflatingStream.h>
-#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/MemoryStream.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/NameValueCollection.h>
-#include <Poco/String.h>
 #include <Poco/URI.h>
 
-#include <istream>
-#include <sstream>
+#include <cstdint>
+
+#include "transport/exchange_session.h"
 
 namespace {
 
 const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:15.0) Gecko/15.0 Firefox/15.0a1";
-constexpr std::size_t kReadStep = 8192;
-
-// Reads the whole stream in fixed steps; false when it grows past the limit.
-bool readBounded(std::istream& in, std::string& out) {
-    char buffer[kReadStep];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (out.size() + got > HttpClient::kMaxBodyBytes) return false;
-        out.append(buffer, got);
-    }
-    return in.eof() && !in.bad();
-}
 
 bool isGzip(const std::string& body) {
     return body.size() > 3 && static_cast<unsigned char>(body[0]) == 0x1F &&
@@ -36,22 +22,33 @@ bool isGzip(const std::string& body) {
            static_cast<unsigned char>(body[2]) == 0x08;
 }
 
+// The stream's last four bytes state the inflated size modulo 2^32; within
+// the limit that is the size itself. So the result is allocated once, while
+// the compressed body is read in place: at most the two bodies are held. A
+// stream that inflates to any other size is broken (or has more than one
+// member, which would be inflated only in part) and is refused.
+std::string inflateGzip(const std::string& compressed) {
+    std::uint32_t stated = 0;
+    for (std::size_t i = compressed.size() - 4; i < compressed.size(); ++i)
+        stated = stated >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(compressed[i]))
+                                   << 24;
+    if (stated > HttpClient::kMaxBodyBytes)
+        throw Poco::DataFormatException("inflated body larger than " +
+                                        std::to_string(HttpClient::kMaxBodyBytes) + " bytes");
+
+    Poco::MemoryInputStream source(compressed.data(), compressed.size());
+    Poco::InflatingInputStream inflater(source, Poco::InflatingStreamBuf::STREAM_GZIP);
+    std::string inflated(stated, '\0');
+    inflater.read(inflated.data(), static_cast<std::streamsize>(stated));
+    const bool whole = inflater.gcount() == static_cast<std::streamsize>(stated);
+    char beyond = 0;
+    inflater.read(&beyond, 1);
+    if (!whole || inflater.gcount() != 0 || inflater.bad())
+        throw Poco::DataFormatException("gzip body broken or not of its stated size");
+    return inflated;
+}
+
 }  // namespace
-
-bool cookieDomainMatches(const std::string& host, const std::string& domain) {
-    if (domain.empty()) return true;
-    const std::string wanted = Poco::toLower(domain[0] == '.' ? domain.substr(1) : domain);
-    const std::string name = Poco::toLower(host);
-    if (name == wanted) return true;
-    return name.size() > wanted.size() && name.ends_with(wanted) &&
-           name[name.size() - wanted.size() - 1] == '.';
-}
-
-bool cookiePathMatches(const std::string& requestPath, const std::string& cookiePath) {
-    if (cookiePath.empty() || requestPath == cookiePath) return true;
-    if (!requestPath.starts_with(cookiePath)) return false;
-    return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
-}
 
 HttpClient::HttpClient() = default;
 
@@ -86,8 +83,7 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     const std::string requestPath = uri.getPath().empty() ? "/" : uri.getPath();
 
     // A session per request: no connection outlives it, whatever keep-alive says.
-    Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-    applyTimeouts(session, timeouts_);
+    ExchangeSession session(uri.getHost(), uri.getPort(), timeouts_);
     Poco::Net::HTTPRequest request(
         method == POST ? Poco::Net::HTTPRequest::HTTP_POST : Poco::Net::HTTPRequest::HTTP_GET,
         target, Poco::Net::HTTPMessage::HTTP_1_1);
@@ -95,50 +91,24 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     session.setKeepAlive(true);
     request.setKeepAlive(true);
     request.set("User-Agent", kUserAgent);
-
-    // Oldest to newest, names merged without regard to case: the newest
-    // passing value wins, the first spelling stays.
-    Poco::Net::NameValueCollection cookies;
-    for (const auto& cookie : cookieJar_) {
-        if (cookieDomainMatches(uri.getHost(), cookie.getDomain()) &&
-            cookiePathMatches(requestPath, cookie.getPath()))
-            cookies.set(cookie.getName(), cookie.getValue());
-    }
-    request.setCookies(cookies);
+    request.setCookies(cookieJar_.cookiesFor(uri.getHost(), requestPath));
 
     std::ostream& out = session.sendRequest(request);
     if (method == POST) out.write(body.data(), static_cast<std::streamsize>(body.size()));
 
     Poco::Net::HTTPResponse response;
-    std::istream& in = session.receiveResponse(response);
+    session.receiveResponse(response);
     if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK) {
         lastError_ = "status " + std::to_string(static_cast<int>(response.getStatus()));
         return {};
     }
     std::vector<Poco::Net::HTTPCookie> received;
     response.getCookies(received);
-    cookieJar_.insert(cookieJar_.end(), received.begin(), received.end());
+    cookieJar_.store(received, uri.getHost());
 
-    std::string raw;
-    if (!readBounded(in, raw)) {
-        lastError_ = "reply body too large or cut off";
-        return {};
-    }
+    std::string raw = session.readBody(response, kMaxBodyBytes);
     if (!isGzip(raw)) return raw;
-
-    std::istringstream compressed(raw);
-    Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
-    std::string inflated;
-    if (!readBounded(inflater, inflated)) {
-        lastError_ = "inflated body too large or broken";
-        return {};
-    }
-    return inflated;
+    return inflateGzip(raw);
 }
 
-std::string HttpClient::GetCookie(std::string name) const {
-    for (const auto& cookie : cookieJar_) {
-        if (cookie.getName() == name) return cookie.getValue();
-    }
-    return {};
-}
+std::string HttpClient::GetCookie(std::string name) const { return cookieJar_.valueOf(name); }

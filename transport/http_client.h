@@ -1,13 +1,12 @@
 #pragma once
 
-#include <Poco/Net/HTTPCookie.h>
-
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "transport/connection_timeouts.h"
+#include "transport/cookie_jar.h"
 
 // The program's one HTTP client: browser-like requests, a cookie jar of its
 // own that is sent back with every later request, gzip bodies inflated.
@@ -31,19 +30,13 @@ class HttpClient {
 
     // Why the last request gave "" (empty after a success).
     const std::string& lastError() const { return lastError_; }
-    const std::vector<Poco::Net::HTTPCookie>& cookies() const { return cookieJar_; }
+    const CookieJar& cookieJar() const { return cookieJar_; }
 
   private:
     std::string exchange(int method, const std::string& address, const HeaderList& headers,
                          const std::string& body);
 
-    std::vector<Poco::Net::HTTPCookie> cookieJar_;
+    CookieJar cookieJar_;
     ConnectionTimeouts timeouts_;
     std::string lastError_;
 };
-
-// Cookie matching as browsers do it: the host equals the domain (a leading
-// dot ignored) or ends with "." + domain; the request path equals the cookie
-// path or continues it at a "/". Empty domain or path matches everything.
-bool cookieDomainMatches(const std::string& host, const std::string& domain);
-bool cookiePathMatches(const std::string& requestPath, const std::string& cookiePath);

@@ -9,9 +9,12 @@
 
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
+#include <variant>
 
+#include "app/config_file.h"
 #include "platform/code_page.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +27,95 @@ std::string readFile(const fs::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// The attributes of a `user` element as the settings file defines them,
+// written out here on their own so that a changed default, a misspelt name
+// or two attributes in swapped places show up against the code's list.
+enum Kind { Number, Text };
+struct AttributeRow {
+    const char* name;
+    Kind kind;
+    std::variant<std::int32_t UserConfig::*, std::string UserConfig::*> field;
+    const char* defaultValue;
+};
+const std::vector<AttributeRow> kUserAttributes{
+    {"id", Text, &UserConfig::id, ""},
+    {"pwd", Text, &UserConfig::pwd, ""},
+    {"autoMixingWine", Number, &UserConfig::autoMixingWine, "1"},
+    {"autoUpStock", Number, &UserConfig::autoUpStock, "1"},
+    {"autoUnlockWine", Number, &UserConfig::autoUnlockWine, "1"},
+    {"autoUpWineGlass", Number, &UserConfig::autoUpWineGlass, "1"},
+    {"autoCollectStar", Number, &UserConfig::autoCollectStar, "1"},
+    {"autoVisitFriend", Number, &UserConfig::autoVisitFriend, "0"},
+    {"autoCommercialMoney", Number, &UserConfig::autoCommercialMoney, "1"},
+    {"maxUpStock", Number, &UserConfig::maxUpStock, "4"},
+    {"minMixing", Number, &UserConfig::minMixing, "60"},
+    {"minHp", Number, &UserConfig::minHp, "5"},
+    {"autoHireFriend", Number, &UserConfig::autoHireFriend, "1"},
+    {"autoVampKill", Number, &UserConfig::autoVampKill, "1"},
+    {"autoGetWard", Number, &UserConfig::autoGetWard, "1"},
+    {"autoGetVmpExp", Number, &UserConfig::autoGetVmpExp, "1"},
+    {"autoUpWineLv", Number, &UserConfig::autoUpWineLv, "0"},
+    {"clickLargeStar", Number, &UserConfig::clickLargeStar, "0"},
+    {"clickGuest0", Number, &UserConfig::clickGuest0, "1"},
+    {"clickGuest1", Number, &UserConfig::clickGuest1, "0"},
+    {"clickGuest2", Number, &UserConfig::clickGuest2, "0"},
+    {"clickGuest3", Number, &UserConfig::clickGuest3, "0"},
+    {"clickGuest4", Number, &UserConfig::clickGuest4, "0"},
+    {"autoHireNPC", Number, &UserConfig::autoHireNPC, "0"},
+    {"lastVisitFrd", Number, &UserConfig::lastVisitFrd, "0"},
+    {"hadVisitFrd", Text, &UserConfig::hadVisitFrd, ""},
+    {"autoCheckVmp", Number, &UserConfig::autoCheckVmp, "1"},
+    {"autoAddFriend", Number, &UserConfig::autoAddFriend, "1"},
+    {"autoAcceptFriend", Number, &UserConfig::autoAcceptFriend, "1"},
+    {"autoBuyWine", Number, &UserConfig::autoBuyWine, "1"},
+    {"autoGreat", Number, &UserConfig::autoGreat, "1"},
+    {"autoAcceptDance", Number, &UserConfig::autoAcceptDance, "1"},
+    {"autoEnterParty", Number, &UserConfig::autoEnterParty, "1"},
+    {"canDrinkWine", Number, &UserConfig::canDrinkWine, "65535"},
+    {"autoSrvGuest", Number, &UserConfig::autoSrvGuest, "1"},
+    {"autoSrvOrder", Number, &UserConfig::autoSrvOrder, "1"},
+    {"autoSrvMoneyFresh", Number, &UserConfig::autoSrvMoneyFresh, "1"},
+    {"autoDelFriend", Number, &UserConfig::autoDelFriend, "1"},
+    {"autoReportVmp", Number, &UserConfig::autoReportVmp, "1"},
+    {"valDelFriendComf", Number, &UserConfig::valDelFriendComf, "100"},
+    {"valReportVmp", Text, &UserConfig::valReportVmp, ""},
+    {"valCheckVmp", Text, &UserConfig::valCheckVmp, ""},
+    {"listReportVmp", Text, &UserConfig::listReportVmp, ""},
+    {"autoPlant", Number, &UserConfig::autoPlant, "1"},
+    {"autoPlant2", Number, &UserConfig::autoPlant2, "1"},
+    {"autoHarvest", Number, &UserConfig::autoHarvest, "1"},
+    {"autoWater", Number, &UserConfig::autoWater, "1"},
+    {"autoBuySeed", Number, &UserConfig::autoBuySeed, "1"},
+    {"valBuySeed", Number, &UserConfig::valBuySeed, "2"},
+    {"valDearFrd", Number, &UserConfig::valDearFrd, "1"},
+    {"autoVipBlue", Number, &UserConfig::autoVipBlue, "0"},
+    {"autoVipYellow", Number, &UserConfig::autoVipYellow, "0"},
+    {"autoVipQQ", Number, &UserConfig::autoVipQQ, "0"},
+    {"autoVipQP", Number, &UserConfig::autoVipQP, "0"},
+    {"autoVipGreen", Number, &UserConfig::autoVipGreen, "0"},
+    {"autoGetXCGift", Number, &UserConfig::autoGetXCGift, "1"},
+};
+
+// Name and value of every attribute of the first `user` element, in the
+// order of the file.
+std::vector<std::pair<std::string, std::string>> firstUserElement(const std::string& text) {
+    const std::size_t begin = text.find("<user ");
+    const std::size_t end = text.find("/>", begin);
+    const std::string element = text.substr(begin, end - begin);
+    static const std::regex kAttribute(R"re(([A-Za-z0-9]+)="([^"]*)")re");
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (auto it = std::sregex_iterator(element.begin(), element.end(), kAttribute);
+         it != std::sregex_iterator(); ++it)
+        attributes.emplace_back((*it)[1], (*it)[2]);
+    return attributes;
 }
 
 class GameConfigTest : public ::testing::Test {
@@ -230,6 +322,241 @@ TEST_F(GameConfigTest, SavesFromSeveralThreadsNeverInterleave) {
     EXPECT_TRUE(reloaded.LastProblem().empty());
     EXPECT_EQ(reloaded.GetUser("3")->hadVisitFrd, config.GetUser("3")->hadVisitFrd);
     EXPECT_TRUE(fs::exists(dir / "config.xml.bak"));
+}
+
+TEST_F(GameConfigTest, EveryAttributeIsWrittenByNameInOrderWithItsDefault) {
+    ASSERT_EQ(kUserAttributes.size(), 56u);
+    CGameConfig config = fresh();
+    config.Load();
+    config.GetUser("555");
+    ASSERT_TRUE(config.Save()) << config.LastProblem();
+
+    const auto written = firstUserElement(readFile(file()));
+    ASSERT_EQ(written.size(), kUserAttributes.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const AttributeRow& row = kUserAttributes[i];
+        EXPECT_EQ(written[i].first, row.name) << i;
+        EXPECT_EQ(written[i].second, i == 0 ? "555" : row.defaultValue) << row.name;
+    }
+
+    // A missing attribute loads as its default.
+    write("<config><users><user id=\"7\"/></users></config>");
+    CGameConfig loaded = fresh();
+    loaded.Load();
+    const UserConfig* user = loaded.GetUser("7");
+    for (std::size_t i = 2; i < kUserAttributes.size(); ++i) {
+        const AttributeRow& row = kUserAttributes[i];
+        if (row.kind == Kind::Number) {
+            EXPECT_EQ(user->*std::get<0>(row.field), std::stoi(row.defaultValue)) << row.name;
+        } else {
+            EXPECT_EQ(user->*std::get<1>(row.field), row.defaultValue) << row.name;
+        }
+    }
+}
+
+TEST_F(GameConfigTest, EveryAttributeIsReadIntoAndWrittenFromItsOwnField) {
+    CGameConfig config = fresh();
+    config.Load();
+    UserConfig* user = config.GetUser("555");
+    // A value of its own per field, so that two fields swapped behind the
+    // names show up.
+    const auto valueOf = [](std::size_t i) { return std::to_string(1000 + i); };
+    for (std::size_t i = 2; i < kUserAttributes.size(); ++i) {
+        const AttributeRow& row = kUserAttributes[i];
+        ASSERT_EQ(row.field.index(), row.kind == Kind::Number ? 0u : 1u) << row.name;
+        if (row.kind == Kind::Number) {
+            user->*std::get<0>(row.field) = std::stoi(valueOf(i));
+        } else {
+            user->*std::get<1>(row.field) = "t" + valueOf(i);
+        }
+    }
+    ASSERT_TRUE(config.Save()) << config.LastProblem();
+
+    const auto written = firstUserElement(readFile(file()));
+    ASSERT_EQ(written.size(), kUserAttributes.size());
+    for (std::size_t i = 2; i < written.size(); ++i) {
+        const AttributeRow& row = kUserAttributes[i];
+        EXPECT_EQ(written[i].second, (row.kind == Kind::Text ? "t" : "") + valueOf(i)) << row.name;
+    }
+
+    CGameConfig reloaded = fresh();
+    reloaded.Load();
+    const UserConfig* back = reloaded.GetUser("555");
+    for (std::size_t i = 2; i < kUserAttributes.size(); ++i) {
+        const AttributeRow& row = kUserAttributes[i];
+        if (row.kind == Kind::Number) {
+            EXPECT_EQ(back->*std::get<0>(row.field), std::stoi(valueOf(i))) << row.name;
+        } else {
+            EXPECT_EQ(back->*std::get<1>(row.field), "t" + valueOf(i)) << row.name;
+        }
+    }
+}
+
+TEST_F(GameConfigTest, AStoredPasswordThatDoesNotOpenIsKeptAsStoredAndReported) {
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    {
+        CGameConfig config = fresh();
+        config.Load();
+        config.GetDefault()->id = "5";
+        config.GetDefault()->pwd = digest;
+        config.GetUser("5")->pwd = digest;
+        ASSERT_TRUE(config.Save());
+    }
+    const std::string stored = readFile(file());
+    const std::string storedDefault = savedDocument()->getString("default[@pwd]");
+    const std::string storedUser = savedDocument()->getString("users.user[0][@pwd]");
+    ASSERT_TRUE(storedDefault.starts_with("protected:"));
+    const fs::path keyFile = dir / "user" / "data-protection.key";
+    const std::string key = readFile(keyFile);
+
+    struct Case {
+        std::optional<std::string> keyContent;  // none: no key file
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, "is missing"}, Case{"", "is empty"}, Case{"damaged", "is damaged"},
+          Case{std::string(32, 'k'), "does not open"}}) {
+        write(stored);
+        fs::remove(keyFile);
+        if (c.keyContent) std::ofstream(keyFile) << *c.keyContent;
+
+        CGameConfig config = fresh();
+        config.Load();
+        EXPECT_EQ(config.GetDefault()->pwd, "");
+        EXPECT_EQ(config.GetUser("5")->pwd, "");
+        const std::string problem = config.LastProblem();
+        EXPECT_NE(problem.find("the stored password of the default account"), std::string::npos)
+            << problem;
+        EXPECT_NE(problem.find("the stored password of account 5"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+
+        config.GetUser("5")->minHp = 9;
+        ASSERT_TRUE(config.Save()) << config.LastProblem();
+        const auto saved = savedDocument();
+        EXPECT_EQ(saved->getString("default[@pwd]"), storedDefault) << c.reason;
+        EXPECT_EQ(saved->getString("users.user[0][@pwd]"), storedUser) << c.reason;
+        EXPECT_EQ(saved->getInt("users.user[0][@minHp]"), 9);
+        EXPECT_EQ(fs::exists(keyFile), c.keyContent.has_value()) << c.reason;
+        if (c.keyContent) {
+            EXPECT_EQ(readFile(keyFile), *c.keyContent);
+        }
+    }
+
+    // With its key back, nothing was lost.
+    std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << key;
+    CGameConfig restored = fresh();
+    restored.Load();
+    EXPECT_EQ(restored.LastProblem(), "");
+    EXPECT_EQ(restored.GetDefault()->pwd, digest);
+    EXPECT_EQ(restored.GetUser("5")->pwd, digest);
+
+    // A new password cannot be stored under a damaged key; that is said too.
+    std::ofstream(keyFile, std::ios::trunc) << "damaged";
+    restored.GetUser("6")->pwd = digest;
+    ASSERT_TRUE(restored.Save());
+    EXPECT_NE(restored.LastProblem().find("was not stored"), std::string::npos);
+    EXPECT_EQ(readFile(keyFile), "damaged");
+    EXPECT_EQ(savedDocument()->getString("users.user[0][@pwd]"), storedUser);
+}
+
+TEST_F(GameConfigTest, TheBackupIsAsPrivateAsTheFile) {
+    for (unsigned previous : {0644u, 0666u, 0600u}) {
+        write("<config><users><user id=\"1\"/></users></config>");
+        ::chmod(file().c_str(), previous);
+        CGameConfig config = fresh();
+        config.Load();
+        ASSERT_TRUE(config.Save()) << config.LastProblem();
+        EXPECT_EQ(modeOf(file()), 0600u) << std::oct << previous;
+        EXPECT_EQ(modeOf(dir / "config.xml.bak"), 0600u) << std::oct << previous;
+    }
+}
+
+TEST_F(GameConfigTest, AnOversizedOrTooDeeplyNestedFileIsSetAside) {
+    const auto nested = [](int depth) {
+        std::string text = "<config>";
+        for (int i = 1; i < depth; ++i) text += "<a>";
+        for (int i = 1; i < depth; ++i) text += "</a>";
+        return text + "</config>";
+    };
+    const auto sized = [](std::size_t size) {
+        const std::string head = "<config><users><user id=\"1\" hadVisitFrd=\"";
+        const std::string tail = "\"/></users></config>";
+        return head + std::string(size - head.size() - tail.size(), '1') + tail;
+    };
+    struct Case {
+        std::string text;
+        bool setAside;
+        bool saved;  // false: the file would outgrow the ceiling
+    };
+    for (const Case& c :
+         {Case{nested(kConfigDepthCeiling), false, true},
+          Case{nested(kConfigDepthCeiling + 1), true, true}, Case{nested(100'000), true, true},
+          Case{sized(kConfigFileCeiling), false, false},
+          Case{sized(kConfigFileCeiling + 1), true, true}}) {
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with("config.xml.")) fs::remove(entry);
+        write(c.text);
+        CGameConfig config = fresh();
+        config.Load();
+        EXPECT_EQ(fs::exists(file()), !c.setAside) << c.text.size();
+        EXPECT_EQ(config.LastProblem().find("unreadable") != std::string::npos, c.setAside)
+            << config.LastProblem();
+        if (c.setAside) {
+            EXPECT_TRUE(config.GetUsers().empty());
+        }
+        // Saving what was loaded must not crash either way, nor write a file
+        // that the next start would refuse.
+        config.GetUser("2");
+        EXPECT_EQ(config.Save(), c.saved) << config.LastProblem();
+        if (!c.saved) {
+            EXPECT_EQ(readFile(file()), c.text);
+        }
+    }
+}
+
+TEST_F(GameConfigTest, AFileWrittenInCodePage936IsRead) {
+    const std::string whitelist = utf8ToCp936("中文,10001");
+    const std::string body = "<config><default id=\"5\"/><users><user id=\"5\" valReportVmp=\"" +
+                             whitelist + "\" hadVisitFrd=\"" + utf8ToCp936("吸血鬼") +
+                             "\"/></users></config>";
+    for (const char* declaration :
+         {"", "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n",
+          "<?xml version='1.0' encoding='gb2312'?>",
+          "<?xml version=\"1.0\" encoding=\"GB2312\" standalone=\"yes\"?>\n"}) {
+        write(declaration + body);
+        CGameConfig config = fresh();
+        config.Load();
+        EXPECT_EQ(config.LastProblem(), "") << declaration;
+        EXPECT_TRUE(fs::exists(file())) << declaration;
+        EXPECT_EQ(config.GetDefault()->id, "5") << declaration;
+        EXPECT_EQ(config.GetUser("5")->valReportVmp, whitelist) << declaration;
+        ASSERT_TRUE(config.Save());
+        EXPECT_NE(readFile(file()).find("中文,10001"), std::string::npos) << declaration;
+
+        CGameConfig reloaded = fresh();
+        reloaded.Load();
+        EXPECT_EQ(reloaded.GetUser("5")->hadVisitFrd, utf8ToCp936("吸血鬼")) << declaration;
+    }
+}
+
+TEST_F(GameConfigTest, ATextWithAnInvalidByteKeepsTheRestWhenSaved) {
+    struct Case {
+        std::string held;      // code page 936, one byte broken
+        const char* reloaded;  // UTF-8
+    };
+    for (const Case& c :
+         {Case{utf8ToCp936("中文") + "\xFF,10001", "中文?,10001"},
+          Case{"\xD6,10001,10002", "?,10001,10002"}, Case{"10001,\x81", "10001,?"}}) {
+        {
+            CGameConfig config = fresh();
+            config.Load();
+            config.GetUser("1")->valCheckVmp = c.held;
+            ASSERT_TRUE(config.Save());
+        }
+        CGameConfig reloaded = fresh();
+        reloaded.Load();
+        EXPECT_EQ(reloaded.GetUser("1")->valCheckVmp, utf8ToCp936(c.reloaded)) << c.reloaded;
+    }
 }
 
 }  // namespace

@@ -73,6 +73,21 @@ TEST(StoppableThread, StopsCooperativelyAndJoins) {
     EXPECT_EQ(thread.exitCode(), 7);
 }
 
+TEST(StoppableThread, AStopRequestedBeforeTheStartIsKeptForThatRunOnly) {
+    StoppableThread thread;
+    const auto sawStop = [](const StopSignal& stop) { return stop.requested() ? 1 : 0; };
+    struct Case {
+        bool stopFirst;
+        int exitCode;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}, Case{true, 1}, Case{false, 0}}) {
+        if (c.stopFirst) thread.requestStop();
+        ASSERT_TRUE(thread.start(sawStop));
+        thread.join();
+        EXPECT_EQ(thread.exitCode(), c.exitCode) << c.stopFirst;
+    }
+}
+
 TEST(StoppableThread, AnExceptionStaysInsideTheThread) {
     StoppableThread thread;
     thread.start([](const StopSignal&) -> int { throw std::runtime_error("broken body"); });
@@ -96,7 +111,35 @@ TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld) {
     EXPECT_EQ(utf16ToCp936(u"a\U0001F600b"), "a?b");
     EXPECT_EQ(utf16ToCp936(u""), "");
     EXPECT_EQ(cp936ToUtf16(std::string("a\xD6", 2)), u"");
-    EXPECT_EQ(cp936ToUtf8(std::string("\xFF\x20", 2)), "");
+}
+
+TEST(CodePage, AnInvalidByteBecomesAReplacementAndTheRestIsKept) {
+    struct Case {
+        std::string cp936;
+        std::string utf8;
+        std::size_t replaced;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"\xD6\xD0\xFF\xCE\xC4,10001", "中\uFFFD文,10001", 1},
+             {"\xFF", "\uFFFD", 1},
+             {"abc\xD6", "abc\uFFFD", 1},
+             // A lead byte without its partner keeps the ASCII byte after it.
+             {"\xD6,10001", "\uFFFD,10001", 1},
+             {"\xD6\x7F"
+              "ab",
+              "\uFFFD\x7F"
+              "ab",
+              1},
+             {"\xFF\xFF"
+              "zz",
+              "\uFFFD\uFFFDzz", 2},
+             {"\x80x", "€x", 0},
+             {"", "", 0}}) {
+        std::size_t replaced = 99;
+        EXPECT_EQ(cp936ToUtf8(c.cp936, &replaced), c.utf8) << c.utf8;
+        EXPECT_EQ(replaced, c.replaced) << c.utf8;
+        EXPECT_EQ(cp936ToUtf16(c.cp936).empty(), c.replaced > 0 || c.cp936.empty()) << c.utf8;
+    }
 }
 
 TEST(CodePage, ThreadsConvertAtOnceWithoutTouchingTheLocale) {
@@ -131,6 +174,35 @@ TEST(DataProtection, RoundTripsUnderAPrivateKeyAndRejectsAlteredText) {
     EXPECT_EQ(DataProtection(home / "other-user").unprotect(sealed), std::nullopt);
 }
 
+TEST(DataProtection, AMissingOrDamagedKeyIsReportedAndNeverReplaced) {
+    TempDir home;
+    const DataProtection protection(home / "kuvo");
+    const std::string sealed = protection.protect("0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(DataProtection::isProtected(sealed));
+    EXPECT_EQ(protection.keyProblem(), "");
+    struct Case {
+        std::optional<std::string> keyContent;  // none: no key file
+        const char* problem;
+    };
+    for (const Case& c : {Case{std::nullopt, "is missing"}, Case{"", "is empty"},
+                          Case{"short", "is damaged"}, Case{std::string(33, 'k'), "is damaged"}}) {
+        std::filesystem::remove(protection.keyFile());
+        if (c.keyContent) std::ofstream(protection.keyFile()) << *c.keyContent;
+        EXPECT_NE(protection.keyProblem().find(c.problem), std::string::npos)
+            << protection.keyProblem();
+        EXPECT_NE(protection.keyProblem().find(protection.keyFile().string()), std::string::npos);
+        // Reading never makes a key: a key made now could never open what
+        // was stored before.
+        EXPECT_EQ(protection.unprotect(sealed), std::nullopt);
+        EXPECT_EQ(std::filesystem::exists(protection.keyFile()), c.keyContent.has_value());
+        if (c.keyContent) {
+            EXPECT_EQ(protection.protect("secret"), "");
+            std::ifstream in(protection.keyFile(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.keyContent);
+        }
+    }
+}
+
 TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile) {
     TempDir home;
     UserProfileStore store(home / "kuvo" / "profile");
@@ -152,11 +224,13 @@ TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise) {
     EXPECT_EQ(defaults.roomPolicyPort, 843);
     EXPECT_EQ(defaults.gameDataPort, 80);
     EXPECT_EQ(defaults.updatePublicKey, "");
+    EXPECT_EQ(defaults.httpExchangeDeadline, std::chrono::seconds(120));
 
     std::ofstream(folder / "kuvo.ini") << "[game]\ndata_host = 127.0.0.1\ndata_port = 8081\n"
                                           "[login]\ncheck_host = 127.0.0.1:9001\n"
                                           "[room]\nlogin_port = notaport\npolicy_port = 70000\n"
-                                          "[update]\nhost = 127.0.0.1:9002\npublic_key = abcd\n";
+                                          "[update]\nhost = 127.0.0.1:9002\npublic_key = abcd\n"
+                                          "[http]\nexchange_deadline = 5\n";
     const auto settings = InstallationSettings::load(folder / "kuvo.ini");
     EXPECT_EQ(settings.gameDataPort, 8081);
     EXPECT_EQ(settings.loginCheckHost, "127.0.0.1:9001");
@@ -165,6 +239,7 @@ TEST(InstallationSettings, DefaultsUnlessTheFileSaysOtherwise) {
     EXPECT_EQ(settings.roomPolicyPort, 843);
     EXPECT_EQ(settings.updateHost, "127.0.0.1:9002");
     EXPECT_EQ(settings.updatePublicKey, "abcd");
+    EXPECT_EQ(settings.httpExchangeDeadline, std::chrono::seconds(5));
 }
 
 TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -32,8 +33,8 @@ class UpdateTest : public ::testing::Test {
         std::ofstream(work / "kuvo") << "old program";
     }
 
-    UpdateDownloadJob job(std::uint64_t size = 0) const {
-        return {host.archiveUrl(), size, keys.publicKeyHex, work.path(), {500ms, 500ms, 500ms}};
+    UpdateDownloadJob job() const {
+        return {host.archiveUrl(), keys.publicKeyHex, work.path(), {500ms, 500ms, 500ms}};
     }
 
     std::vector<std::string> filesOf(const fs::path& folder) const {
@@ -154,10 +155,31 @@ TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused) {
     EXPECT_EQ(readFile(work / "kuvo"), "new program");
 }
 
-TEST_F(UpdateTest, DownloadsLargerThanAnnouncedOrBrokenArchivesChangeNothing) {
+TEST_F(UpdateTest, TheStatedSizeIsOnlyShownWhileTheCeilingStillHolds) {
     const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
     host.publish(41, archive);
-    EXPECT_EQ(InstallUpdate(job(archive.size() - 1), stop), UpdateOutcome::TooLarge);
+    const std::string url = host.archiveUrl();
+    for (const std::uint64_t stated :
+         {std::uint64_t{1}, std::uint64_t{archive.size() - 1}, std::uint64_t{archive.size() + 1}}) {
+        host.setDescription(R"({"version": 41, "update_url": ")" + url +
+                            R"(", "force": 0, "update_size": )" + std::to_string(stated) +
+                            R"(, "doExit": 0, "exitURL": "", "updateway": 0})");
+        ASSERT_EQ(record.CheckUpdate(server.hostAndPort()), 0);
+        EXPECT_EQ(record.updateSize, stated);
+        UpdateDownloadJob fromRecord = job();
+        fromRecord.updateUrl = record.updateUrl;
+        EXPECT_EQ(InstallUpdate(fromRecord, stop), UpdateOutcome::Installed) << stated;
+    }
+
+    UpdateDownloadJob capped = job();
+    capped.archiveCeiling = archive.size() - 1;
+    std::ofstream(work / "kuvo") << "old program";
+    EXPECT_EQ(InstallUpdate(capped, stop), UpdateOutcome::TooLarge);
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
+TEST_F(UpdateTest, BrokenArchivesChangeNothing) {
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
 
     host.publish(41, "PK but not a zip archive");
     EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::BadArchive);
@@ -180,6 +202,84 @@ TEST_F(UpdateTest, AZip64EndRecordStatingMoreThanTheArchiveHoldsIsRefused) {
     }
     EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
+TEST_F(UpdateTest, FilesKeepTheirPermissionsAndEmptyFoldersAreMade) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    struct Case {
+        const char* name;
+        std::uint32_t permissions;
+    };
+    const std::vector<Case> cases{
+        {"kuvo", 0755}, {"bin/helper", 0700}, {"data/tables.bin", 0644}, {"readonly.txt", 0444}};
+    std::vector<sim::ZipEntry> entries{{"logs/", ""}, {"data/cache/", ""}};
+    for (const Case& c : cases) entries.push_back({c.name, c.name, false, c.permissions});
+    host.publish(41, sim::makeZipArchive(entries));
+    ASSERT_EQ(InstallUpdate(job(), stop), UpdateOutcome::Installed);
+
+    for (const Case& c : cases) {
+        struct stat info {};
+        ASSERT_EQ(::stat((work / c.name).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, c.permissions & ~umask) << c.name;
+        EXPECT_EQ(readFile(work / c.name), c.name);
+    }
+    for (const char* folder : {"logs", "data/cache"}) {
+        EXPECT_TRUE(fs::is_directory(work / folder)) << folder;
+        EXPECT_TRUE(fs::is_empty(work / folder)) << folder;
+    }
+}
+
+TEST_F(UpdateTest, WhenAFileCannotBePutInPlaceTheFolderStaysAsItWas) {
+    // Entries are placed in name order, so "added/" and "kuvo" are in place
+    // before the last entry meets what is in its way.
+    struct Case {
+        const char* obstacle;  // made in the working directory: "x/" a folder
+        sim::ZipEntry entry;
+    };
+    for (const Case& c :
+         {Case{"zlib/", {"zlib", "a file where a folder is"}},
+          Case{"zz", {"zz/inner.txt", "below a file"}}, Case{"zfolder", {"zfolder/", ""}}}) {
+        for (const auto& entry : fs::directory_iterator(work.path())) fs::remove_all(entry);
+        std::ofstream(work / "kuvo") << "old program";
+        const std::string obstacle = c.obstacle;
+        if (obstacle.ends_with('/')) {
+            fs::create_directory(work / obstacle);
+            std::ofstream(work / obstacle / "keep.txt") << "kept";
+        } else {
+            std::ofstream(work / obstacle) << "kept";
+        }
+        const auto before = filesOf(work.path());
+        host.publish(
+            41, sim::makeZipArchive({{"added/new.txt", "new"}, {"kuvo", "new program"}, c.entry}));
+
+        ScriptedMessageBox messages;
+        RecordingProcessEnder ender;
+        EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), -1) << obstacle;
+        EXPECT_EQ(filesOf(work.path()), before) << obstacle;
+        EXPECT_EQ(readFile(work / "kuvo"), "old program") << obstacle;
+        ASSERT_EQ(messages.shown().size(), 1u) << obstacle;
+        EXPECT_EQ(messages.shown()[0].caption, "更新失败！");
+        EXPECT_FALSE(ender.exitCode.has_value());
+        EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::NotInstalled) << obstacle;
+    }
+}
+
+TEST_F(UpdateTest, ADescriptionMayStartWithAByteOrderMark) {
+    const std::string description =
+        R"({"version": 42, "update_url": "u", "force": 0, "update_size": 9, "doExit": 0, )"
+        R"("exitURL": "", "updateway": 0})";
+    struct Case {
+        std::string body;
+        bool accepted;
+    };
+    for (const Case& c : {Case{description, true}, Case{"\xEF\xBB\xBF" + description, true},
+                          Case{"\xEF\xBB" + description, false},
+                          Case{"\xEF\xBB\xBF\xEF\xBB\xBF" + description, false}}) {
+        VersionInfo parsed;
+        EXPECT_EQ(ParseVersionDescription(c.body, parsed), c.accepted) << c.body;
+        EXPECT_EQ(parsed.version, c.accepted ? 42 : kProgramVersion) << c.body;
+    }
 }
 
 }  // namespace

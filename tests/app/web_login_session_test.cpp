@@ -138,6 +138,41 @@ TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
     EXPECT_TRUE(server.receivedRequests().empty());
 }
 
+TEST_F(WebLoginSessionTest, TheLoginAddressIsSentWholeAsExpected) {
+    // Only named in the request, never asked.
+    settings.loginImageCacheHost = "127.0.0.1:8080";
+    const std::string tail =
+        "&css=http://127.0.0.1:8080/ptcss/b2/qzone/15000101/style.css&mibao_css=m_qzone"
+        "&aid=15000101&u1=http%3A%2F%2F127.0.0.1%3A8080%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3D"
+        "izone&ptredirect=1&h=1&from_ui=1&dumy=&fp=loginerroralert&action=21-38-12026497&g=1&t=1"
+        "&dummy=";
+    struct Case {
+        bool check;  // the code comes from the check, not the caller
+        std::string password;
+        std::string code;
+        std::string query;
+    };
+    for (const Case& c : {
+             Case{
+                 true, "secret", "",
+                 "ptlang=2052&u=10001&p=EFF4B9ABB66D80AB5F5C9B8D9DF09277&verifycode=%21QAZ" + tail},
+             // The stored digest of "secret" and a typed code.
+             Case{false, "5ebe2294ecd0e0f08eab7690d2a6ee69", "abcd",
+                  "ptlang=2052&u=10001&p=DA4312C730EA47656C8C9A0E50791A94&verifycode=abcd" + tail},
+         }) {
+        WebLoginSession login = session();
+        if (c.check) {
+            login.SetUin("10001");
+            ASSERT_TRUE(login.Check());
+        }
+        login.Login("10001", c.password, c.code);
+        const auto sent = lastRequest();
+        EXPECT_EQ(sent.method, "GET");
+        EXPECT_EQ(sent.path, "/login");
+        EXPECT_EQ(sent.rawQuery, c.query);
+    }
+}
+
 TEST(LoginPasswordValue, UsesTheNumberNotItsSpelling) {
     const std::string bytes = "0123456789abcdef";
     EXPECT_EQ(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10001, "ABCD"));

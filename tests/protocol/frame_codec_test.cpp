@@ -92,6 +92,23 @@ TEST(PackageCodec, PackRefusesAMissingOrOverlongSkey) {
     EXPECT_NE(PackedFrame(codec), "");
 }
 
+TEST(PackageCodec, AFrameOverOnePackagePacksToNothing) {
+    PackageCodecB codec;
+    codec.SetIdentity(10001, "a");
+    // A friend list reply with n numbers: 22 bytes of frame head, then 10 of
+    // message before the numbers.
+    const auto friendNumbers = [&codec](int n) {
+        std::string numbers;
+        for (int i = 0; i < n; ++i) numbers += i ? ",7" : "7";
+        return codec.Pack(*Make<GameMessage>(R"({"1":{"3":12},"2":{"1":1,"2":{"1":0,"3":)" +
+                                             std::to_string(n) + R"(,"4":[)" + numbers + "]}}}"));
+    };
+    EXPECT_EQ(friendNumbers(1528).size(), 6144u);
+    EXPECT_EQ(friendNumbers(1529), "");
+    // The codec's buffer starts afresh for the next package.
+    EXPECT_EQ(friendNumbers(1).size(), 36u);
+}
+
 TEST(PackageCodec, PacksAreIndependent) {
     PackageCodecB codec;
     codec.SetIdentity(10001, "abc");
@@ -169,6 +186,7 @@ TEST(MessageFrame, ReadingCases) {
              message,
          0, 12 + messageLength},
         {"fewer than five bytes", "ca000000", -1, 0},
+        {"head shorter than ten bytes", "ca00000009 00000000", -1, 0},
         {"message length above the bytes",
          "ca" + U32(total) + U32(messageLength + 1) + Hex(frame.substr(9)), -1, 24},
         {"total length announcing more stops after the message", Hex(frame) + "000000", 0, total},
@@ -208,8 +226,14 @@ TEST(GameMessage, PackingAtCutOffs) {
               "00"
               "0003");
 
+    // A failed body leaves the head behind with the version filled in.
     auto emptySlot = Make<GameMessage>(R"({"1":{"3":2}})");
-    EXPECT_EQ(PackHex(*emptySlot, 0).code, -3);
+    const PackResult failed = PackHex(*emptySlot, 0);
+    EXPECT_EQ(failed.code, -3);
+    EXPECT_EQ(failed.hex,
+              "0169"
+              "00"
+              "0002");
 }
 
 TEST(GameMessage, ReadingCases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "protocol/byte_order.h"
 #include "protocol/uint64_value.h"
 #include "tests/support/record_bytes.h"
@@ -68,6 +70,49 @@ TEST(PackageBuffer, CapacityIsTheLimitOfOnePackage) {
     EXPECT_TRUE(nearEnd.Overflowed());
     nearEnd.Reset();
     EXPECT_FALSE(nearEnd.Overflowed());
+}
+
+TEST(PackageBuffer, AWriteThatWouldCrossTheEndIsNotPerformed) {
+    constexpr uint32_t kEnd = PackageBuffer::kCapacity;
+    struct Case {
+        const char* what;
+        uint32_t filled;  // bytes of EE written before
+        std::function<void(PackageBuffer&)> write;
+    };
+    const Case cases[] = {
+        {"u16 at the last byte", kEnd - 1, [](PackageBuffer& b) { b.WriteU16(0x0102); }},
+        {"u32 at the last byte", kEnd - 1, [](PackageBuffer& b) { b.WriteU32(0x01020304); }},
+        {"u32 at the last three bytes", kEnd - 3, [](PackageBuffer& b) { b.WriteU32(0x01020304); }},
+        {"bytes at the last two bytes", kEnd - 2, [](PackageBuffer& b) { b.WriteBytes("abc"); }},
+        {"u16 at the last index", kEnd - 4, [](PackageBuffer& b) { b.WriteU16At(kEnd - 1, 1); }},
+        {"u32 at the last three indexes", kEnd - 4,
+         [](PackageBuffer& b) { b.WriteU32At(kEnd - 3, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackageBuffer buf;
+        buf.WriteBytes(std::string(c.filled, '\xEE'));
+        ASSERT_FALSE(buf.Overflowed());
+        c.write(buf);
+        EXPECT_TRUE(buf.Overflowed());
+        EXPECT_EQ(buf.Position(), c.filled);
+        // The last bytes keep what they held: EE where filled, zero after.
+        std::string tail;
+        for (uint32_t i = kEnd - 4; i < kEnd; ++i) tail.push_back(i < c.filled ? '\xEE' : '\0');
+        EXPECT_EQ(Hex(std::string(buf.Data().end() - 4, buf.Data().end())), Hex(tail));
+    }
+}
+
+TEST(PackageBuffer, LoadAndResetClearTheOverflowMark) {
+    PackageBuffer buf;
+    for (void (*clear)(PackageBuffer&) :
+         {+[](PackageBuffer& b) { b.Load("\x01"); }, +[](PackageBuffer& b) { b.Reset(); }}) {
+        buf.Reset();
+        buf.WriteBytes(std::string(PackageBuffer::kCapacity + 1, '\0'));
+        ASSERT_TRUE(buf.Overflowed());
+        clear(buf);
+        EXPECT_FALSE(buf.Overflowed());
+    }
 }
 
 TEST(PackageBuffer, LoadTakesAnySize) {

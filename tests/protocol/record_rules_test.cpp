@@ -68,9 +68,10 @@ TEST(RecordRules, PackedBytesAndCodes) {
         {"one-byte command at any cut-off", R<Cmd45>(R"({"1":9})"), 0, 0, "09"},
         {"versioned record carries the cut-off", R<Cmd2Op2Part20>("{}"), 0, 0, "002e00000000"},
         {"versioned record below its base version", R<Cmd2Op2Part20>("{}"), 45, -5, ""},
-        {"counted array above its bound", R<Cmd2Op2Part20>(R"({"4":51})"), 0, -8, "000000000033"},
+        // What a failed versioned record leaves behind states its version too.
+        {"counted array above its bound", R<Cmd2Op2Part20>(R"({"4":51})"), 0, -8, "002e00000033"},
         {"count above the elements held", R<Cmd2Op2Part20>(R"({"4":2,"5":["7"]})"), 0, -9,
-         "000000000002"
+         "002e00000002"
          "0000000000000007"},
         {"record array with a count and no elements", R<Cmd12Op1>(R"({"1":3})"), 0, -7, "0003"},
         {"integer array with a count and no elements", R<Cmd12Op1>(R"({"3":3})"), 0, -9,
@@ -148,17 +149,38 @@ TEST(RecordRules, UnpackCodesAndConsumption) {
 }
 
 TEST(RecordRules, AFailingElementStaysAndARereadLeavesNoStaleElements) {
-    Cmd2Op2Part7 wines;
-    // two wines announced, the second cut short
-    const std::string first =
+    const std::string wine =
         "0102000300000004"
         "05";
-    EXPECT_EQ(UnpackHex(wines, "02" + first + "0102", 0).code, -1);
-    EXPECT_EQ(RecordToJson(wines),
-              R"({"1":2,"2":[{"1":1,"2":2,"3":3,"4":4,"5":5},{"1":1,"2":2,"3":0,"4":0,"5":0}]})");
-
-    EXPECT_EQ(UnpackHex(wines, "01" + first, 0).code, 0);
-    EXPECT_EQ(RecordToJson(wines), R"({"1":1,"2":[{"1":1,"2":2,"3":3,"4":4,"5":5}]})");
+    struct Case {
+        const char* what;
+        std::unique_ptr<Record> record;
+        std::string cutShort;  // two elements announced, the second cut short
+        std::string failedJson;
+        std::string oneElement;
+        std::string rereadJson;
+    };
+    Case cases[] = {
+        {"record elements", R<Cmd2Op2Part7>("{}"), "02" + wine + "0102",
+         R"({"1":2,"2":[{"1":1,"2":2,"3":3,"4":4,"5":5},{"1":1,"2":2,"3":0,"4":0,"5":0}]})",
+         "01" + wine, R"({"1":1,"2":[{"1":1,"2":2,"3":3,"4":4,"5":5}]})"},
+        {"u64 elements", R<Cmd2Op2Part20>("{}"),
+         "002e0002"
+         "0000000000000007"
+         "00000001",
+         R"({"1":46,"2":2,"3":["7","0"],"4":0,"5":[]})",
+         "002e0001"
+         "0000000000000009"
+         "0000",
+         R"({"1":46,"2":1,"3":["9"],"4":0,"5":[]})"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UnpackHex(*c.record, c.cutShort, 0).code, -1);
+        EXPECT_EQ(RecordToJson(*c.record), c.failedJson);
+        EXPECT_EQ(UnpackHex(*c.record, c.oneElement, 0).code, 0);
+        EXPECT_EQ(RecordToJson(*c.record), c.rereadJson);
+    }
 }
 
 TEST(RecordRules, SizesAtVersionBoundaries) {

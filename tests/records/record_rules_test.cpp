@@ -35,7 +35,8 @@ const std::string kCmd18Op0 = R"({"1":"a","2":"b","3":0,"4":0,"5":0})";
 const std::string kCmd18Op0Hex = "00000002 6100 00000002 6200 00000000 00 0000";
 
 const PackCase kPackCases[] = {
-    // Strings: the bound counts text bytes; the length's room is taken first.
+    // Strings: the bound counts text bytes; the length's room is taken first,
+    // except in room records, which test a text before writing anything for it.
     {"text", "Cmd17", 0, R"({"1":1,"2":{"1":"abc"}})", 0, "01 00000004 61626300"},
     {"text at its bound", "Cmd17", 0, R"({"1":1,"2":{"1":")" + Text(31) + R"("}})", 0,
      "01 00000020" + HexText(31) + "00"},
@@ -55,7 +56,10 @@ const PackCase kPackCases[] = {
     {"room text at its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(24, 'b') + R"("})",
      0, "07 00000019" + HexText(24, 'b') + "00"},
     {"room text over its bound", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":")" + Text(25, 'b') + R"("})",
-     -6, "07 00000000"},
+     -6, "07"},
+    {"empty room text", "RoomLoginCmd1Op2", 0, R"({"1":7,"2":""})", -3, "07"},
+    {"room text element over its bound", "RoomCmd5Op15", 0,
+     R"({"1":1,"2":[5],"3":[")" + Text(60) + R"("]})", -6, "01 00000005"},
     {"room texts that may be empty", "RoomCmd2Op3", 1, R"({"1":1,"2":"","3":""})", 0,
      "00000001 0000000100 0000000100"},
 

@@ -199,6 +199,9 @@ TYPED_TEST(RoomChannel, CarriesFilledMessagesBackToBack) {
     typename TypeParam::Codec codec;
     codec.SetIdentity(10001, "abc");
 
+    // Lead byte, two lengths, version, selectors, QQ number, "abc" with its
+    // length and terminator.
+    constexpr size_t kFrameHead = 24;
     std::string stream;
     std::vector<std::string> expected;
     std::set<int64_t> commands;
@@ -206,12 +209,15 @@ TYPED_TEST(RoomChannel, CarriesFilledMessagesBackToBack) {
         Message message;
         RecordFiller(seed).Fill(message, 0);
         const std::string frame = codec.Pack(message);
-        if (frame.empty()) continue;  // larger than one package
 
-        // The message ends the frame and states the frame's version.
-        const Packed alone = PackAt(message, TypeParam::kVersion);
+        const Packed alone = PackAt(message, TypeParam::kVersion, 1 << 20);
         ASSERT_EQ(alone.result, 0);
-        ASSERT_GT(frame.size(), alone.bytes.size());
+        if (kFrameHead + alone.bytes.size() > PackageBuffer::kCapacity) {
+            EXPECT_EQ(frame, "") << "a frame beyond one package";
+            continue;
+        }
+        // The message ends the frame and states the frame's version.
+        ASSERT_EQ(frame.size(), kFrameHead + alone.bytes.size());
         const std::string carried = frame.substr(frame.size() - alone.bytes.size());
         EXPECT_EQ(Hex(carried), Hex(alone.bytes));
         uint32_t indicator = 0;

@@ -304,7 +304,7 @@ const std::vector<BuilderCase>& builderCases() {
              EXPECT_TRUE(purchase.secondItems.empty());
          },
          7,
-         [](GameMessage&, const GameAccount& after) { EXPECT_EQ(after.seeds.at(2001), 15u); }},
+         [](GameMessage&, const GameAccount& after) { EXPECT_EQ(after.items.at(2001), 15u); }},
         {"ClickRoomHeart counts rooms from 1 on the wire", seatGuestInFirstRoom,
          [](GameSession& s) { return s.ClickRoomHeart(0); }, 39, 14,
          [](GameMessage& r) { EXPECT_EQ(r.body->case39->op->case14->roomOrMode, 1); }, 15,
@@ -337,7 +337,7 @@ const std::vector<BuilderCase>& builderCases() {
         {"ReceiveRoomGuests with two values set uses the second form",
          {},
          [](GameSession& s) {
-             return s.ReceiveRoomGuests(guestRecord(501, {7, 9}), 0, 1);
+             return s.ReceiveRoomGuests(guestRecord(3, {7, 9}), 0, 1);
          },
          39,
          24,
@@ -346,18 +346,18 @@ const std::vector<BuilderCase>& builderCases() {
              EXPECT_FALSE(r.body->case39->op->case12);
              EXPECT_EQ(reception.receptionMode, 0);
              EXPECT_EQ(reception.room, 1);
-             EXPECT_EQ(reception.guestId, 501u);
+             EXPECT_EQ(reception.guestId, 3u);
              EXPECT_EQ(reception.guestValues, (std::vector<uint32_t>{7, 9}));
          },
          25,
          [](GameMessage& r, const GameAccount&) {
              EXPECT_EQ(r.body->case39->op->case25->result, 0);
-             EXPECT_EQ(r.body->case39->op->case25->servedGuest->guestId, 501u);
+             EXPECT_EQ(r.body->case39->op->case25->servedGuest->guestId, 3u);
          }},
         {"ReceiveRoomGuests with a zero value uses the first form",
          {},
          [](GameSession& s) {
-             return s.ReceiveRoomGuests(guestRecord(502, {0, 9}), 1, 1);
+             return s.ReceiveRoomGuests(guestRecord(4, {0, 9}), 1, 1);
          },
          39,
          12,
@@ -372,7 +372,7 @@ const std::vector<BuilderCase>& builderCases() {
         {"ReceiveRoomGuests from the order list",
          {},
          [](GameSession& s) {
-             return s.ReceiveRoomGuests(guestRecord(601, {3, 4}), 2, 0);
+             return s.ReceiveRoomGuests(guestRecord(6, {3, 4}), 2, 0);
          },
          39,
          24,
@@ -673,6 +673,16 @@ TEST_F(GameSessionUnsendableTest, RequestsThatCannotBeBuiltOrPackedAreNotSent) {
     EXPECT_FALSE(session->ResetDice(0, {1, 0, 0, 0}));
     EXPECT_FALSE(session->MixWine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(session->lastError(), "request cannot be packed");
+    EXPECT_EQ(world.requestCount(), 0u);
+}
+
+// The count travels in one byte: a list of 256 ids must not go out as an
+// empty mix, nor one of 266 as a mix of its first ten.
+TEST_F(GameSessionUnsendableTest, MixWineRefusesEveryListLongerThanTen) {
+    for (std::size_t length : {11u, 255u, 256u, 266u, 1000u}) {
+        EXPECT_FALSE(session->MixWine(std::vector<uint32_t>(length, 1))) << length;
+        EXPECT_EQ(session->lastError(), "request cannot be packed") << length;
+    }
     EXPECT_EQ(world.requestCount(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "records/sent/cmd2.h"
 #include "records/tables/tables.h"
 #include "tests/support/game_world_fixture.h"
+#include "tests/support/raw_http_peer.h"
 
 namespace {
 
@@ -26,6 +27,47 @@ TEST_F(GameSessionTest, AddressesComeFromTheInstallationSettings) {
     InstallationSettings withPortInHost;
     withPortInHost.gameDataHost = "data.test:8080";
     EXPECT_EQ(GameSession(withPortInHost).dataAddress(), "http://data.test:8080/data/webpkg");
+}
+
+// A host setting names its port only after the host; the colons inside a
+// bracketed IPv6 literal are not one.
+TEST(GameSessionDataHost, PortIsAddedUnlessTheHostNamesOne) {
+    struct Case {
+        const char* host;
+        const char* address;
+    };
+    for (const Case& c : {Case{"data.test", "http://data.test:8081/data/webpkg"},
+                          Case{"data.test:8080", "http://data.test:8080/data/webpkg"},
+                          Case{"[::1]", "http://[::1]:8081/data/webpkg"},
+                          Case{"[::1]:8080", "http://[::1]:8080/data/webpkg"}}) {
+        InstallationSettings settings;
+        settings.gameDataHost = c.host;
+        settings.gameDataPort = 8081;
+        EXPECT_EQ(GameSession(settings).dataAddress(), c.address) << c.host;
+    }
+}
+
+TEST(GameSessionDataHost, IPv6LoopbackCarriesGamePosts) {
+    RawHttpPeer peer(
+        [](RawHttpPeer::Link& link) {
+            link.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply");
+        },
+        "::1");
+    for (const bool portInHost : {false, true}) {
+        InstallationSettings settings;
+        settings.gameDataHost = portInHost ? peer.hostAndPort() : "[::1]";
+        settings.gameDataPort = portInHost ? 1 : peer.port();
+        GameSession session(settings);
+        HttpClient client(ConnectionTimeouts{std::chrono::milliseconds(500),
+                                             std::chrono::milliseconds(500),
+                                             std::chrono::milliseconds(500)});
+        ASSERT_TRUE(session.SetIdentity("10001", "@skTest01", &client));
+        EXPECT_EQ(session.PostGamePacket("frame"), "reply") << session.lastError();
+        const std::string request = peer.lastRequest();
+        EXPECT_TRUE(request.starts_with("POST /data/webpkg HTTP/1.1\r\n")) << request;
+        EXPECT_NE(request.find("\r\nHost: " + peer.hostAndPort() + "\r\n"), std::string::npos)
+            << request;
+    }
 }
 
 TEST_F(GameSessionTest, PostsWithTheGameClientsHeadersAndTheFramesLength) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sim/local_http_server.h"
+#include "tests/support/raw_http_peer.h"
 
 namespace {
 
@@ -18,13 +19,21 @@ using namespace std::chrono_literals;
 
 ConnectionTimeouts shortTimeouts() { return {500ms, 500ms, 500ms}; }
 
+Poco::Net::HTTPCookie cookie(const std::string& name, const std::string& value,
+                             const std::string& path = "", const std::string& domain = "") {
+    Poco::Net::HTTPCookie made(name, value);
+    made.setPath(path);
+    made.setDomain(domain);
+    return made;
+}
+
 class HttpClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
         server.handle("/echo",
                       [this](const HttpExchange&, HttpReply& reply) { reply.body = replyBody; });
         server.handle("/set", [this](const HttpExchange&, HttpReply& reply) {
-            for (const auto& [name, value] : cookiesToSet) reply.cookies.emplace_back(name, value);
+            reply.cookies = cookiesToSet;
             reply.body = "ok";
         });
         server.start();
@@ -36,7 +45,7 @@ class HttpClientTest : public ::testing::Test {
     sim::LocalHttpServer server;
     HttpClient client{shortTimeouts()};
     std::string replyBody = "hello";
-    std::vector<std::pair<std::string, std::string>> cookiesToSet;
+    std::vector<Poco::Net::HTTPCookie> cookiesToSet;
 };
 
 TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) {
@@ -68,9 +77,11 @@ TEST_F(HttpClientTest, PostsTheBodyExactlyAsGiven) {
 }
 
 TEST_F(HttpClientTest, NewestValueGoesOutOnceWhileGetCookieReturnsTheOldest) {
-    cookiesToSet = {{"skey", "A"}, {"Lang", "1"}};
+    cookiesToSet = {cookie("skey", "A"), cookie("Lang", "1")};
     client.Get(url("/set"));
-    cookiesToSet = {{"skey", "B"}, {"lang", "2"}};
+    // Another path, so these are entries of their own rather than
+    // replacements of the first two.
+    cookiesToSet = {cookie("skey", "B", "/echo"), cookie("lang", "2", "/echo")};
     client.Get(url("/set"));
 
     client.Get(url("/echo"));
@@ -82,7 +93,7 @@ TEST_F(HttpClientTest, NewestValueGoesOutOnceWhileGetCookieReturnsTheOldest) {
     EXPECT_EQ(client.GetCookie("Lang"), "1");
     EXPECT_EQ(client.GetCookie("lang"), "2");
     EXPECT_EQ(client.GetCookie("SKEY"), "");
-    EXPECT_EQ(client.cookies().size(), 4u);
+    EXPECT_EQ(client.cookieJar().entries().size(), 4u);
 }
 
 TEST_F(HttpClientTest, CookieOfAnotherDomainOrPathStaysHome) {
@@ -101,33 +112,28 @@ TEST_F(HttpClientTest, CookieOfAnotherDomainOrPathStaysHome) {
     EXPECT_EQ(sent.cookie("deep"), "");
 }
 
-TEST(CookieMatching, DomainAndPathFollowBrowserRules) {
-    struct Case {
-        const char* host;
-        const char* domain;
-        bool matches;
-    };
-    for (const Case& c : std::initializer_list<Case>{{"qq.com", "qq.com", true},
-                                                     {"ptlogin.qq.com", ".qq.com", true},
-                                                     {"PTLOGIN.QQ.COM", "qq.com", true},
-                                                     {"notqq.com", "qq.com", false},
-                                                     {"qq.com.evil.net", "qq.com", false},
-                                                     {"anything", "", true}})
-        EXPECT_EQ(cookieDomainMatches(c.host, c.domain), c.matches) << c.host << " / " << c.domain;
+// 127.0.0.1 may set cookies for itself only, and those go back to it alone:
+// not to [::1], though both are this machine.
+TEST_F(HttpClientTest, AHostCannotPlantCookiesForOthers) {
+    cookiesToSet = {cookie("skey", "planted", "", "qq.com"), cookie("b", "1", "", "0.0.1"),
+                    cookie("a", "1", "", "127.0.0.1"), cookie("c", "1", "", ".127.0.0.1"),
+                    cookie("hostOnly", "1")};
+    client.Get(url("/set"));
+    EXPECT_EQ(client.GetCookie("skey"), "");
+    EXPECT_EQ(client.GetCookie("b"), "");
+    EXPECT_EQ(client.cookieJar().entries().size(), 3u);
 
-    struct PathCase {
-        const char* request;
-        const char* cookie;
-        bool matches;
-    };
-    for (const PathCase& c : std::initializer_list<PathCase>{{"/data/webpkg", "/data", true},
-                                                             {"/data/webpkg", "/data/", true},
-                                                             {"/data", "/data", true},
-                                                             {"/database", "/data", false},
-                                                             {"/", "/data", false},
-                                                             {"/x", "", true}})
-        EXPECT_EQ(cookiePathMatches(c.request, c.cookie), c.matches)
-            << c.request << " / " << c.cookie;
+    client.Get(url("/echo"));
+    EXPECT_EQ(lastRequest().headers.get("Cookie"), "a=1; c=1; hostOnly=1");
+
+    RawHttpPeer otherHost(
+        [](RawHttpPeer::Link& link) {
+            link.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        },
+        "::1");
+    EXPECT_EQ(client.Get(otherHost.url("/echo")), "ok") << client.lastError();
+    EXPECT_NE(otherHost.lastRequest().find("\r\nCookie: \r\n"), std::string::npos)
+        << otherHost.lastRequest();
 }
 
 TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies) {
@@ -135,7 +141,7 @@ TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies) {
         server.setFaultMode(mode);
         EXPECT_EQ(client.Get(url("/echo")), "");
         EXPECT_FALSE(client.lastError().empty());
-        EXPECT_TRUE(client.cookies().empty());
+        EXPECT_TRUE(client.cookieJar().entries().empty());
     }
     server.setFaultMode(FaultMode::EmptyBody);
     EXPECT_EQ(client.Get(url("/echo")), "");
@@ -180,6 +186,43 @@ TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
     EXPECT_FALSE(client.lastError().empty());
 }
 
+// The gzip trailer states the inflated size, and the client holds it to it.
+TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
+    const auto gzip = [](const std::string& plain) {
+        std::ostringstream compressed;
+        Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP);
+        deflater << plain;
+        deflater.close();
+        return compressed.str();
+    };
+    const auto withStatedSize = [&](std::uint32_t size) {
+        std::string body = gzip("hello");
+        for (std::size_t i = body.size() - 4; i < body.size(); ++i, size >>= 8)
+            body[i] = static_cast<char>(size & 0xFF);
+        return body;
+    };
+    const std::string hello = gzip("hello");
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"as stated", hello, "hello"},
+        {"stating more", withStatedSize(6), ""},
+        {"stating less", withStatedSize(4), ""},
+        {"stating more than the limit", withStatedSize(0xFFFFFFFF), ""},
+        {"cut short", hello.substr(0, hello.size() - 1), ""},
+        {"followed by other bytes", hello + "more", ""},
+        {"two members", hello + gzip(" world"), ""},
+    };
+    for (const Case& c : cases) {
+        replyBody = c.body;
+        EXPECT_EQ(client.Get(url("/echo")), c.result) << c.name;
+        EXPECT_EQ(client.lastError().empty(), !c.result.empty()) << c.name;
+    }
+}
+
 TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow) {
     server.setFaultMode(FaultMode::Silent);
     const auto started = std::chrono::steady_clock::now();
@@ -193,6 +236,88 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow) {
         EXPECT_NO_THROW(result = client.Get(address)) << address;
         EXPECT_EQ(result, "") << address;
         EXPECT_FALSE(client.lastError().empty()) << address;
+    }
+}
+
+// Each of these peers would deliver a whole reply after about three seconds;
+// the exchange deadline of one second must cut every one of them off, though
+// no single wait reaches the half-second step time-out.
+TEST(HttpClientDeadline, SlowOrEndlessPeersAreCutOffAtTheExchangeDeadline) {
+    const auto trickle = [](RawHttpPeer::Link& link, const std::string& bytes) {
+        for (char c : bytes) {
+            if (!link.send(std::string(1, c)) || !link.pause(100ms)) return;
+        }
+    };
+    struct Case {
+        const char* name;
+        RawHttpPeer::Responder responder;
+    };
+    const Case cases[] = {
+        {"head one byte at a time",
+         [&](RawHttpPeer::Link& link) {
+             trickle(link, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+         }},
+        {"body one byte at a time",
+         [&](RawHttpPeer::Link& link) {
+             link.send("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n");
+             trickle(link, std::string(30, 'x'));
+         }},
+        {"interim replies without end",
+         [](RawHttpPeer::Link& link) {
+             for (int i = 0; i < 60; ++i) {
+                 if (!link.send("HTTP/1.1 100 Continue\r\n\r\n") || !link.pause(50ms)) return;
+             }
+             link.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+         }},
+    };
+    InstallationSettings settings;
+    settings.httpExchangeDeadline = 1s;
+    ConnectionTimeouts timeouts = connectionTimeoutsFor(settings);
+    timeouts.connect = timeouts.send = timeouts.receive = 500ms;
+    for (const Case& c : cases) {
+        RawHttpPeer peer(c.responder);
+        HttpClient client(timeouts);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.Get(peer.url("/slow")), "") << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.name;
+        EXPECT_NE(client.lastError().find("deadline"), std::string::npos)
+            << c.name << ": " << client.lastError();
+    }
+}
+
+// A reply is whole only when its framing says so; a peer that closes early
+// or frames the body badly gives a failed exchange, never a short body.
+TEST(HttpClientFraming, OnlyWhollyReceivedBodiesCount) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    struct Case {
+        const char* name;
+        std::string reply;  // sent whole, then the peer closes
+        std::string body;   // "" means a failed exchange
+    };
+    const Case cases[] = {
+        {"exact length", sized + "5\r\n\r\nhello", "hello"},
+        {"no length, ended by closing", "HTTP/1.1 200 OK\r\n\r\nhello", "hello"},
+        {"chunks with an extension", chunked + "5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
+         "hello world"},
+        {"last chunk without trailer end", chunked + "5\r\nhello\r\n0\r\n", "hello"},
+        {"shorter than its length", sized + "10\r\n\r\nhello", ""},
+        {"negative length", sized + "-1\r\n\r\nhello", ""},
+        {"cut before the last chunk", chunked + "5\r\nhello\r\n", ""},
+        {"cut inside a chunk", chunked + "5\r\nhel", ""},
+        {"cut inside a chunk size", chunked + "5\r\nhello\r\n6", ""},
+        {"chunk size not hexadecimal", chunked + "zz\r\nhello\r\n0\r\n\r\n", ""},
+        {"chunk size with junk", chunked + "5x\r\nhello\r\n0\r\n\r\n", ""},
+        {"empty chunk size", chunked + "\r\nhello\r\n0\r\n\r\n", ""},
+        {"chunk longer than its size", chunked + "5\r\nhelloXX\r\n0\r\n\r\n", ""},
+        {"chunk size past the limit", chunked + "FFFFFFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        RawHttpPeer peer([&](RawHttpPeer::Link& link) { link.send(c.reply); });
+        HttpClient client(shortTimeouts());
+        EXPECT_EQ(client.Get(peer.url("/body")), c.body) << c.name;
+        EXPECT_EQ(client.lastError().empty(), !c.body.empty())
+            << c.name << ": " << client.lastError();
     }
 }
 

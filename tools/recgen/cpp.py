@@ -38,6 +38,15 @@ def text_bound(t):
     return NO_BOUND if t.max_text is None else str(t.max_text)
 
 
+TEXT_CHECK = {'after-length-room': 'wire::TextCheck::AfterLengthRoom',
+              'before-writing': 'wire::TextCheck::BeforeWriting'}
+
+
+def pack_text(family, member, t):
+    return 'wire::PackText(buf, %s, %s, %s, %s)' % (
+        member, text_bound(t), 'true' if t.empty_ok else 'false', TEXT_CHECK[family.text_checks])
+
+
 def referenced(t):
     """Names of the types that a record or union holds."""
     exprs = [c.type for c in t.cases] if isinstance(t, UnionType) else [f.type for f in t.fields]
@@ -119,12 +128,14 @@ class Emitter:
                 return 'wire::PackU64(buf, %s)' % n
             return None
         if ty.kind == 'str':
-            return 'wire::PackText(buf, %s, %s, %s)' % (n, text_bound(ty), 'true' if ty.empty_ok else 'false')
+            return pack_text(t.family, n, ty)
         if ty.kind == 'record':
             return 'wire::PackMember(buf, %s, cut)' % n
         if ty.kind == 'union':
             return 'wire::PackUnion(buf, %s, %s, cut)' % (n, self.selector_expr(t, ty.selector))
-        rules = '{cut, %s}' % text_bound(ty.element) if ty.element.kind == 'str' else '{cut}'
+        rules = '{cut}'
+        if ty.element.kind == 'str':
+            rules = '{cut, %s, %s}' % (text_bound(ty.element), TEXT_CHECK[t.family.text_checks])
         if 'length-first' in f.flags:
             return 'wire::PackFixedTextsLengthFirst(buf, %s, %d, %s)' % (n, ty.size, text_bound(ty.element))
         if ty.kind == 'fixed':
@@ -151,7 +162,7 @@ class Emitter:
     @staticmethod
     def gated(since, stmt):
         cond = 'cut >= %d && ' % since if since > 1 else ''
-        return '    if (%s(res = %s)) return res;' % (cond, stmt)
+        return 'if (%s(res = %s)) return res;' % (cond, stmt)
 
     def define_record(self, t):
         out = [self.constructor(t.name, [(f.name, initial(f.type)) for f in t.fields]), '']
@@ -160,24 +171,31 @@ class Emitter:
         out += self.record_visit(t)
         return '\n'.join(out)
 
-    def record_pack(self, t):
-        out = ['int32_t %s::pack(PackageBuffer& buf, uint32_t cutVer) const {' % t.name,
-               '    [[maybe_unused]] const uint32_t cut = wire::ClampCut(cutVer, kNewest);']
-        if t.indicator:
-            out.append('    const uint32_t start = buf.Position();')
-        out.append('    int32_t res = rc::kOk;')
+    def pack_fields(self, t, indent):
+        out = [indent + 'int32_t res = rc::kOk;']
         for f in t.fields:
             stmt = self.pack_stmt(t, f)
             if stmt is None:
                 cond = 'if (cut >= %d) ' % f.since if f.since > 1 else ''
-                out.append('    %swire::PackInt(buf, %s);' % (cond, f.name))
+                out.append('%s%swire::PackInt(buf, %s);' % (indent, cond, f.name))
             else:
-                out.append(self.gated(f.since, stmt))
-        if t.indicator:
-            _, width, offset = t.indicator
-            out.append('    return wire::FillVersionIndicator(buf, start, %d, %d, cut);' % (offset, width))
-        else:
-            out.append('    return res;')
+                out.append(indent + self.gated(f.since, stmt))
+        out.append(indent + 'return res;')
+        return out
+
+    def record_pack(self, t):
+        out = ['int32_t %s::pack(PackageBuffer& buf, uint32_t cutVer) const {' % t.name,
+               '    [[maybe_unused]] const uint32_t cut = wire::ClampCut(cutVer, kNewest);']
+        if not t.indicator:
+            return out + self.pack_fields(t, '    ') + ['}']
+        _, width, offset = t.indicator
+        out.append('    const uint32_t start = buf.Position();')
+        out.append('    // The indicator is filled in also when a later field fails.')
+        out.append('    const int32_t fieldsResult = [&] {')
+        out += self.pack_fields(t, '        ')
+        out.append('    }();')
+        out.append('    return wire::FillVersionIndicator(buf, start, %d, %d, cut, fieldsResult);'
+                   % (offset, width))
         out.append('}')
         return out
 
@@ -194,7 +212,7 @@ class Emitter:
             out.append('    [[maybe_unused]] const uint32_t cut = wire::ClampCut(cutVer, kNewest);')
             out.append('    int32_t res = rc::kOk;')
         for f in t.fields:
-            out.append(self.gated(f.since, self.unpack_stmt(t, f)))
+            out.append('    ' + self.gated(f.since, self.unpack_stmt(t, f)))
         out.append('    return res;')
         out.append('}')
         return out
@@ -273,7 +291,7 @@ class Emitter:
             for c in t.cases:
                 out.append('        case %d:' % c.selector)
                 out.append('            return %s%s;' % ('cut < %d ? rc::kOk : ' % c.since if c.since > 1 else '',
-                                                         self.case_stmt(op, c)))
+                                                         self.case_stmt(op, c, t.family)))
             out.append('        default:')
             out.append('            return rc::kOk;')
             out.append('    }')
@@ -298,13 +316,13 @@ class Emitter:
         out.append('}')
         return '\n'.join(out)
 
-    def case_stmt(self, op, c):
+    def case_stmt(self, op, c, family):
         n, ty = 'case%d' % c.selector, c.type
         if ty.kind == 'record':
             return 'wire::PackMember(buf, %s, cut)' % n if op == 'pack' else 'wire::UnpackCase(buf, %s, cut)' % n
         if ty.kind == 'str':
             if op == 'pack':
-                return 'wire::PackText(buf, %s, %s, %s)' % (n, text_bound(ty), 'true' if ty.empty_ok else 'false')
+                return pack_text(family, n, ty)
             return 'wire::UnpackText(buf, %s)' % n
         if ty.name == 'u64':
             return 'wire::PackU64(buf, %s)' % n if op == 'pack' else 'wire::UnpackU64(buf, %s)' % n

@@ -55,7 +55,7 @@ def registry_function(unit):
 def main():
     schema_dir, out_dir = sys.argv[1], sys.argv[2]
     try:
-        types, _ = schema.load(schema_dir)
+        types = schema.load(schema_dir)
     except schema.SchemaError as e:
         sys.exit('recgen: %s' % e)
     emitter = Emitter(types)
@@ -111,10 +111,6 @@ def main():
             for u in sorted(units)]
     reg += ['        return all;', '    }();', '    return kAll;', '}', '']
     write_if_changed(os.path.join(out, 'registry.cpp'), '\n'.join(reg))
-
-    # The build system reads this list to know what to compile.
-    write_if_changed(os.path.join(out_dir, 'sources.txt'),
-                     ''.join('records/%s.cpp\n' % u for u in sorted(units)))
 
 
 if __name__ == '__main__':

@@ -60,11 +60,15 @@ class Case:
     line: int
 
 
+TEXT_CHECKS = ('after-length-room', 'before-writing')
+
+
 @dataclass
 class Family:
     name: str
     fixed_empty_fails: set
     counted_empty_fails: set
+    text_checks: str                   # one of TEXT_CHECKS
 
 
 @dataclass
@@ -131,16 +135,22 @@ def parse_families(path):
         if not line:
             continue
         where = '%s:%d' % (path, no)
-        if line[0] != 'family' or len(line) != 4:
-            raise SchemaError('%s: expected "family NAME fixed=... counted=..."' % where)
+        if line[0] != 'family' or len(line) != 5:
+            raise SchemaError('%s: expected "family NAME fixed=... counted=... text-checks=..."'
+                              % where)
         rules = {}
         for item in line[2:]:
-            key, _, kinds = item.partition('=')
-            kinds = set(kinds.split(',')) if kinds else set()
+            key, _, value = item.partition('=')
+            if key == 'text-checks' and value in TEXT_CHECKS:
+                rules[key] = value
+                continue
+            kinds = set(value.split(',')) if value else set()
             if key not in ('fixed', 'counted') or not kinds <= set(ELEMENT_KINDS):
                 raise SchemaError('%s: bad rule "%s"' % (where, item))
             rules[key] = kinds
-        families[line[1]] = Family(line[1], rules['fixed'], rules['counted'])
+        if set(rules) != {'fixed', 'counted', 'text-checks'}:
+            raise SchemaError('%s: each of fixed, counted and text-checks once' % where)
+        families[line[1]] = Family(line[1], rules['fixed'], rules['counted'], rules['text-checks'])
     return families
 
 
@@ -206,15 +216,12 @@ def parse_file(path, families, types):
 def load(schema_dir):
     families = parse_families(os.path.join(schema_dir, 'families.rec'))
     types = {}
-    sources = []
     for root, _, files in sorted(os.walk(schema_dir)):
         for f in sorted(files):
             if f.endswith('.rec') and f != 'families.rec':
-                path = os.path.join(root, f)
-                sources.append(path)
-                parse_file(path, families, types)
+                parse_file(os.path.join(root, f), families, types)
     check(types)
-    return types, sources
+    return types
 
 
 def resolve_integer(types, record, path, where):

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct Json {
 
 class JsonReader {
   public:
+    // Far deeper than any record nests; what goes deeper is refused before
+    // the recursion runs out of stack.
+    static constexpr int kMaxDepth = 64;
+
     explicit JsonReader(std::string_view text) : s_(text) {}
 
     Json parseDocument() {
@@ -58,8 +63,14 @@ class JsonReader {
         skipSpace();
         if (pos_ >= s_.size()) fail("unexpected end");
         const char c = s_[pos_];
-        if (c == '{') return parseObject();
-        if (c == '[') return parseArray();
+        if (c == '{' || c == '[') {
+            if (depth_ == kMaxDepth)
+                fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+            ++depth_;
+            Json v = c == '{' ? parseObject() : parseArray();
+            --depth_;
+            return v;
+        }
         if (c == '"') return Json{parseString()};
         if (consume("null")) return Json{};
         if (c == '-' || (c >= '0' && c <= '9')) return parseNumber();
@@ -197,6 +208,7 @@ class JsonReader {
 
     std::string_view s_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 // --- writing ----------------------------------------------------------------
@@ -366,14 +378,24 @@ class JsonFiller final : public FieldVisitor {
         const auto* object = std::get_if<JsonObject>(&v.value);
         if (!object)
             throw std::runtime_error(std::string("expected an object for ") + record.typeName());
-        const JsonObject* saved = object_;
-        object_ = object;
+        const JsonObject* savedObject = std::exchange(object_, object);
+        const char* savedName = std::exchange(recordName_, record.typeName());
         record.visitFields(*this);
-        object_ = saved;
+        object_ = savedObject;
+        recordName_ = savedName;
+    }
+
+    // A value outside the field's type is refused rather than cut to its width.
+    void setInteger(const FieldInfo& f, IntRef v, const Json& j) const {
+        const int64_t n = ToInteger(j);
+        if (!v.fits(n))
+            throw std::runtime_error(std::string(recordName_) + " field " + f.name + ": " +
+                                     std::to_string(n) + " does not fit " + v.typeName());
+        v.set(n);
     }
 
     void integer(const FieldInfo& f, IntRef v) override {
-        if (const Json* j = find(f)) v.set(ToInteger(*j));
+        if (const Json* j = find(f)) setInteger(f, v, *j);
     }
     void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) override {
         const Json* j = find(f);
@@ -402,7 +424,7 @@ class JsonFiller final : public FieldVisitor {
         if (!j) return;
         const JsonArray& a = ToArray(*j);
         list.resize(a.size());
-        for (size_t i = 0; i < a.size(); ++i) list.at(i).set(ToInteger(a[i]));
+        for (size_t i = 0; i < a.size(); ++i) setInteger(f, list.at(i), a[i]);
     }
     void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) override {
         const Json* j = find(f);
@@ -429,7 +451,7 @@ class JsonFiller final : public FieldVisitor {
     class CaseFiller final : public FieldVisitor {
       public:
         CaseFiller(JsonFiller& f, const Json& v) : f_(f), v_(v) {}
-        void integer(const FieldInfo&, IntRef v) override { v.set(ToInteger(v_)); }
+        void integer(const FieldInfo& f, IntRef v) override { f_.setInteger(f, v, v_); }
         void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& v) override {
             if (!v) v = std::make_unique<UInt64Value>();
             v->SetValue(ToU64(v_));
@@ -454,6 +476,7 @@ class JsonFiller final : public FieldVisitor {
     }
 
     const JsonObject* object_ = nullptr;
+    const char* recordName_ = "";
 };
 
 }  // namespace

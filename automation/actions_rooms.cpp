@@ -1,0 +1,228 @@
+// Private rooms: room status (action 31), guest reception (action 24), the
+// free guest refresh (action 25), the paid refresh, the red heart and the
+// room timers.
+#include <Poco/Format.h>
+
+#include <algorithm>
+
+#include "app/text_utils.h"
+#include "app/user_config.h"
+#include "automation/account_worker.h"
+#include "automation/res_manager.h"
+#include "automation/room_reply.h"
+#include "platform/clock.h"
+#include "records/sent/cmd2.h"
+#include "transport/game_session.h"
+
+namespace {
+
+constexpr std::uint32_t kFreeRoomTimes = 999'999;
+constexpr std::uint32_t kFreeRefreshSeconds = 7200;
+constexpr std::int64_t kDiceWaitSeconds = 3600;
+constexpr std::uint8_t kRefreshTooEarly = 19;
+
+// Seconds until a reception ends, kept within what the room entry holds.
+std::int32_t ServiceSecondsLeft(std::uint32_t startTime, std::uint32_t minutes, std::int64_t now) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{startTime} + std::int64_t{minutes} * 60 - now, INT32_MIN, INT32_MAX));
+}
+
+std::string ReceptionFailure(std::uint8_t result) {
+    switch (result) {
+        case 7:
+            return "接待失败，错误的客人ID";
+        case 8:
+            return "客人已经在房间，接待失败";
+        case 10:
+            return "无效的房间，接待失败";
+        case 18:
+            return "无效的接待方式，接待失败";
+        default:
+            return Poco::format("包房接待失败（%u）", static_cast<std::uint32_t>(result));
+    }
+}
+
+}  // namespace
+
+void AccountWorker::SetRoomGuests(std::shared_ptr<const GameMessage> reply,
+                                  const PrivateRoomState& rooms) {
+    if (rooms.orders)
+        roomGuestOrders_.assign(reply, rooms.orders->guests);
+    else
+        roomGuestOrders_.clear();
+    if (rooms.guests)
+        roomGuestList_.assign(std::move(reply), rooms.guests->guests);
+    else
+        roomGuestList_.clear();
+}
+
+void AccountWorker::UpdatePrivateRooms() {
+    for (const auto& room : privateRooms_) {
+        const auto reply = session_->GetPrivateRoom(room->roomIndex);
+        const Cmd39Op23* status = RoomReplyCase<&Cmd39Union::case23>(reply.get(), 23);
+        if (!status) continue;
+        const std::uint32_t number = room->roomIndex + 1;
+        if (status->result != 0) {
+            Log("包房刷新失败，停止包房功能！");
+            roomsStopped_ = 1;
+        } else if (status->secondsLeft == 0) {
+            Log(Poco::format("包房（%u）空闲，准备开始接待……", number));
+            room->guestId = 0;
+            room->startTime = static_cast<std::uint32_t>(env_.clock.wallSeconds());
+            room->remainingSeconds = static_cast<std::int32_t>(kFreeRoomTimes);
+            room->durationMinutes = kFreeRoomTimes;
+            AddTask({24, 0, DueTick(2, true), 0});
+        } else {
+            Log(Poco::format("包房（%u）正在接待，等待 %s ", number,
+                             FormatDuration(static_cast<std::int32_t>(
+                                 std::min<std::uint32_t>(status->secondsLeft, INT32_MAX)))));
+        }
+    }
+}
+
+void AccountWorker::ReceiveRoomGuests() {
+    using Guest = PrivateRoomStatePart4Item;
+    // The first waiting guest in a queue whose guest value is positive.
+    auto choose = [this](const ReplyList<Guest>& queue) -> const Guest* {
+        for (const Guest* guest : queue) {
+            const auto value = static_cast<std::int32_t>(
+                resources_.GetGuestValue(static_cast<std::int32_t>(guest->guestId)));
+            if (guest->guestId != 0 && value > 0) return guest;
+        }
+        return nullptr;
+    };
+
+    for (const auto& room : privateRooms_) {
+        if (room->guestId != 0) continue;
+        const bool ordersFirst = Option(&UserConfig::autoSrvOrder) != 0;
+        const auto& firstQueue = ordersFirst ? roomGuestOrders_ : roomGuestList_;
+        const auto& secondQueue = ordersFirst ? roomGuestList_ : roomGuestOrders_;
+        const Guest* guest = choose(firstQueue);
+        bool fromGuestList = !ordersFirst;
+        if (!guest) {
+            guest = choose(secondQueue);
+            fromGuestList = ordersFirst;
+        }
+        if (!guest) {
+            BuyRoomGuests();
+            continue;
+        }
+
+        std::shared_ptr<const GameMessage> reply =
+            session_->ReceiveRoomGuests(*guest, room->roomIndex, fromGuestList ? 1 : 0);
+        guest = nullptr;  // it points into a list that a success replaces
+        const Cmd39* command = RoomCommand(reply.get());
+        if (!command) {
+            Log("包房接待失败（-3）");
+            continue;
+        }
+        const Cmd39Op13* answer = nullptr;
+        if (command->op && command->subOp == 13) answer = command->op->case13.get();
+        if (command->op && command->subOp == 25) answer = command->op->case25.get();
+        if (!answer) {
+            Log("包房接待失败（-2）");
+            continue;
+        }
+        if (answer->result != 0) {
+            Log(ReceptionFailure(answer->result));
+            if (answer->result == 7) Restart();
+            continue;
+        }
+
+        if (answer->guests) roomGuestList_.assign(reply, answer->guests->guests);
+        if (answer->orders) roomGuestOrders_.assign(reply, answer->orders->guests);
+        const PrivateRoomStatePart4Item& served = *answer->servedGuest;
+        const std::int64_t now = env_.clock.wallSeconds();
+        room->guestId = served.guestId;
+        room->startTime = served.startedAt;
+        room->durationMinutes = resources_.GetGuestMinutes(served.guestId);
+        room->remainingSeconds = ServiceSecondsLeft(room->startTime, room->durationMinutes, now);
+        Log(Poco::format("包房（%u）接待成功！等待 %s", room->roomIndex + 1,
+                         FormatDuration(room->remainingSeconds)));
+        if (served.dicePlayed == 0 && now - std::int64_t{served.diceAt} > kDiceWaitSeconds)
+            PlayDice(room->roomIndex);
+        if (!Pause(env_.random.next(5000))) return;
+        ClickRoomHeart(room->roomIndex);
+        BuyRoomGuests();
+    }
+}
+
+void AccountWorker::ClickRoomHeart(std::uint32_t roomIndex) {
+    const auto reply = session_->ClickRoomHeart(roomIndex);
+    const Cmd39Op15* heart = RoomReplyCase<&Cmd39Union::case15>(reply.get(), 15);
+    if (!heart) return;
+    switch (heart->result) {
+        case 0: {
+            player_.money = heart->cash;
+            const auto room = std::find_if(
+                privateRooms_.begin(), privateRooms_.end(),
+                [roomIndex](const auto& entry) { return entry->roomIndex == roomIndex; });
+            if (room != privateRooms_.end()) {
+                (*room)->exp = heart->progress;
+                (*room)->level = heart->roomLevel;
+                (*room)->expNext = resources_.GetRoomLevelValue(heart->roomLevel);
+            }
+            Log(Poco::format("点包房红心成功（Lv %u），增加经验 %u，钞票 %u",
+                             static_cast<std::uint32_t>(heart->roomLevel), heart->experienceGained,
+                             heart->cashGained));
+            break;
+        }
+        case 9:
+            Log("点红心失败，已经点过红心了");
+            break;
+        case 6:
+            Log("点红心失败，没有客人在房间里");
+            break;
+        default:
+            Log("点包房红心失败（-1）");
+            break;
+    }
+}
+
+void AccountWorker::BuyRoomGuests() {
+    auto waiting = [](const ReplyList<PrivateRoomStatePart4Item>& queue) {
+        return std::any_of(queue.begin(), queue.end(), [](const PrivateRoomStatePart4Item* guest) {
+            return guest->guestId != 0;
+        });
+    };
+    if (waiting(roomGuestList_) || waiting(roomGuestOrders_)) return;
+    if (Option(&UserConfig::autoSrvMoneyFresh) == 0) return;
+    std::shared_ptr<const GameMessage> reply = session_->BuyRoomGuests();
+    const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
+    if (!refresh) return;
+    if (refresh->result != 0) {
+        Log("用钞票刷新包房客人失败！");
+        return;
+    }
+    if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
+    Log("列表和订单中都没有客人，使用钞票刷新了客人列表。");
+}
+
+void AccountWorker::RefreshRoomGuests() {
+    std::shared_ptr<const GameMessage> reply = session_->RefreshRoomGuests();
+    const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
+    if (!refresh || refresh->result == kRefreshTooEarly) return;
+    if (refresh->result != 0) {
+        Log("按时刷新包房客人失败！");
+        return;
+    }
+    if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
+    AddTask({25, 0, DueTick(kFreeRefreshSeconds, true), 0});
+}
+
+void AccountWorker::CheckRoomTimers() {
+    const std::int64_t now = env_.clock.wallSeconds();
+    bool needsService = false;
+    for (const auto& room : privateRooms_) {
+        if (room->guestId != 0) {
+            room->remainingSeconds =
+                ServiceSecondsLeft(room->startTime, room->durationMinutes, now);
+            needsService = room->remainingSeconds <= 0;
+        } else {
+            needsService = true;
+        }
+        if (needsService) break;
+    }
+    if (!needsService || roomsStopped_ != 0 || HasTask(31) || HasTask(24)) return;
+    AddTask({31, 0, DueTick(env_.random.next(5), true), 0});
+}
