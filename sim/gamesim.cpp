@@ -1,5 +1,6 @@
-// The local game world as a program, for the demo: the web login and the
-// game's data endpoint on one loopback server until interrupted.
+// The local game world as a program, for the demo: the web login, the game's
+// data endpoint and the maker's update host (notice page, no newer version)
+// on one loopback server until interrupted.
 #include <Poco/NumberParser.h>
 
 #include <csignal>
@@ -11,24 +12,34 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/signature.h"
 #include "sim/game_world.h"
 #include "sim/gamesim_options.h"
 #include "sim/local_http_server.h"
+#include "sim/update_host.h"
 #include "sim/web_login_world.h"
 
 namespace {
 
 std::string usage() {
     std::string text =
-        "usage: gamesim [--settings FILE] [--fault NAME ...] [QQ:PASSWORD ...]\n"
-        "Serves the web login and the game data endpoint on 127.0.0.1 and prints\n"
-        "the kuvo.ini lines that point the program at them. With --settings they\n"
-        "are set in FILE, whose other lines stay. Without accounts, 10001:demo is\n"
-        "served. --fault makes every reply fail in one way (one fault of the\n"
-        "server and one of the game world may be combined); NAME is one of:\n";
+        "usage: gamesim [--settings FILE] [--fault NAME ...] [QQ:PASSWORD[:KIND] ...]\n"
+        "Serves the web login, the game data endpoint and the update host on\n"
+        "127.0.0.1 and prints the kuvo.ini lines that point the program at them.\n"
+        "With --settings they are set in FILE, whose other lines stay. KIND is\n"
+        "captcha (asked for a captcha code), card (protected by a security card)\n"
+        "or refused (refused with the platform's message). Without accounts,\n"
+        "10001:demo, 10002:demo:captcha and 10003:demo:refused are served.\n"
+        "--fault makes every reply fail in one way (one fault of the server and\n"
+        "one of the game world may be combined); NAME is one of:\n";
     for (const std::string& name : sim::FaultNames()) text += "  " + name + "\n";
     return text;
 }
+
+// What the platform says to an account whose login it refuses.
+constexpr const char* kFrozenMessage = "您的帐号暂时被冻结，请先解冻后再登录。";
+// The version the program calls its own.
+constexpr int kProgramVersion = 40;
 
 // The skey the local web login hands out for an account.
 std::string loginSkey(const std::string& qq) { return "@sk" + qq.substr(0, 7); }
@@ -54,7 +65,7 @@ int main(int argc, char** argv) {
         std::cerr << usage();
         return 2;
     }
-    if (options->accounts.empty()) options->accounts.emplace_back("10001", "demo");
+    if (options->accounts.empty()) options->accounts = sim::DemoAccounts();
 
     // Block the stop signals before any server thread starts, then wait for one.
     sigset_t stopSignals;
@@ -66,10 +77,16 @@ int main(int argc, char** argv) {
     sim::LocalHttpServer server;
     sim::WebLoginWorld login(server);
     sim::GameWorld game(server, systemClock());
-    for (const auto& [qq, password] : options->accounts) {
-        login.addAccount({qq, password});
-        game.addAccount(Poco::NumberParser::parseUnsigned(qq), loginSkey(qq));
+    for (const sim::GamesimAccount& account : options->accounts) {
+        using sim::LoginKind;
+        login.addAccount({account.qq, account.password, account.kind == LoginKind::Captcha,
+                          account.kind == LoginKind::SecurityCard,
+                          account.kind == LoginKind::Refused ? kFrozenMessage : ""});
+        game.addAccount(Poco::NumberParser::parseUnsigned(account.qq), loginSkey(account.qq));
     }
+    // The program's own version: nothing newer is offered.
+    sim::UpdateHost updates(server, generateSigningKeyPair().privateKey);
+    updates.publish(kProgramVersion, "");
     server.setFaultMode(options->serverFault);
     game.setFault(options->worldFault);
     server.start();
