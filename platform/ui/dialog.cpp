@@ -64,7 +64,7 @@ QWidget* CDialog::createControl(const ControlTemplate& control) {
             return new CTabSheet(this);
         case ControlKind::Link:
             return new CHyperLink(text, this);
-        case ControlKind::WebBrowser:
+        case ControlKind::Browser:
             return new CWebBrowser(this);
         case ControlKind::Static:
             break;

@@ -14,12 +14,12 @@ enum class ControlKind {
     Button,
     CheckBox,
     Edit,
-    ComboBox,    // drop-down list
-    ListBox,     // with a vertical scroll bar
-    ListView,    // report style
-    Tab,         // a CTabSheet
-    Link,        // a static shown as a CHyperLink
-    WebBrowser,  // a CWebBrowser
+    ComboBox,  // drop-down list
+    ListBox,   // with a vertical scroll bar
+    ListView,  // report style
+    Tab,       // a CTabSheet
+    Link,      // a static shown as a CHyperLink
+    Browser,   // a CWebBrowser
 };
 
 // Control flags.

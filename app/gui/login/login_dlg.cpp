@@ -154,7 +154,10 @@ std::string CLoginDlg::AccountText() const {
 void CLoginDlg::OnCbnKillfocusAccount() {
     UpdateData(true);
     qqText_ = Poco::trim(qqText_);
-    if (!qqText_.empty()) StartCaptchaCheck(qqText_);
+    // The verdict on this number stands: a new check would replace the
+    // picture whose code the user may be typing (pressing "登录" moves the
+    // focus too). "换一张验证码" asks anew.
+    if (!qqText_.empty() && qqText_ != lastCheckedQq_) StartCaptchaCheck(qqText_);
 }
 
 void CLoginDlg::OnCbnSelchangeAccount(int index) {
@@ -173,6 +176,7 @@ void CLoginDlg::OnStnClickedClear() {
 }
 
 void CLoginDlg::StartCaptchaCheck(const std::string& qq) {
+    lastCheckedQq_ = qq;
     if (checkUnderWay_) {
         // The session serves one check at a time; the newest number waits.
         waitingCheck_ = qq;

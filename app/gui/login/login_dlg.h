@@ -101,6 +101,8 @@ class CLoginDlg : public CDialog {
     bool checkUnderWay_ = false;
     // The number to check once the check under way has ended.
     std::optional<std::string> waitingCheck_;
+    // The number of the latest check asked for.
+    std::string lastCheckedQq_;
     QImage captchaImage_;
 
     std::string qqText_;

@@ -43,7 +43,7 @@ DialogTemplate mainTemplate(const InstallationSettings& settings) {
                 {CKuvoDlg::kSettings, K::Button, "用户设置", QRect(7, 171, 54, 15)},
                 {CKuvoDlg::kRunClock, K::Static, "运行时间", QRect(7, 193, 113, 10)},
                 {CKuvoDlg::kPageArea, K::Static, "Static", QRect(124, 7, 20, 10), kHidden},
-                {CKuvoDlg::kNotice, K::WebBrowser, "", QRect(7, 207, 113, 150)},
+                {CKuvoDlg::kNotice, K::Browser, "", QRect(7, 207, 113, 150)},
                 {CKuvoDlg::kSiteName, K::Static, "Dovrik  http://" + settings.noticeHost + "/",
                  QRect(7, 362, 113, 18)},
             }};
@@ -52,8 +52,8 @@ DialogTemplate mainTemplate(const InstallationSettings& settings) {
 }  // namespace
 
 std::string FormatRunClock(std::int64_t seconds) {
-    return Poco::format("运行时间 %02d:%02d:%02d", static_cast<long>(seconds / 3600),
-                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return Poco::format("运行时间 %02?d:%02?d:%02?d", seconds / 3600, seconds / 60 % 60,
+                        seconds % 60);
 }
 
 CKuvoDlg::CKuvoDlg(ProgramEnvironment environment, QWidget* parent)

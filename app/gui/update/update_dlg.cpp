@@ -17,7 +17,7 @@ DialogTemplate updateTemplate() {
             {247, 161},
             false,
             {
-                {CUpdateDlg::kReleaseNotes, K::WebBrowser, "", QRect(7, 7, 233, 112)},
+                {CUpdateDlg::kReleaseNotes, K::Browser, "", QRect(7, 7, 233, 112)},
                 {CUpdateDlg::kStatus, K::Static, kUpdateNow, QRect(7, 124, 233, 10)},
                 {CUpdateDlg::kOk, K::Button, "立即更新", QRect(118, 140, 58, 15)},
                 {CUpdateDlg::kCancel, K::Button, "取消", QRect(182, 140, 58, 15)},
