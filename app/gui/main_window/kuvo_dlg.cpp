@@ -44,7 +44,7 @@ DialogTemplate mainTemplate(const InstallationSettings& settings) {
                 {CKuvoDlg::kRunClock, K::Static, "运行时间", QRect(7, 193, 113, 10)},
                 {CKuvoDlg::kPageArea, K::Static, "Static", QRect(124, 7, 20, 10), kHidden},
                 {CKuvoDlg::kNotice, K::Browser, "", QRect(7, 207, 113, 150)},
-                {CKuvoDlg::kSiteName, K::Static, "Dovrik  http://" + settings.noticeHost + "/",
+                {CKuvoDlg::kSiteName, K::Static, "Dovrik\nhttp://" + settings.noticeHost + "/",
                  QRect(7, 362, 113, 18)},
             }};
 }
