@@ -91,13 +91,15 @@ int main(int argc, char** argv) {
     game.setFault(options->worldFault);
     server.start();
 
+    // The settings file is written before the world says it serves, so
+    // whoever waits for that line finds the file pointing at it.
     const auto settings = sim::LocalWorldSettings(server.hostAndPort());
-    std::cout << "gamesim serving on " << server.baseUrl() << "\n\n"
-              << sim::MergeSettings("", settings) << std::flush;
     if (!options->settingsFile.empty() && !updateSettingsFile(options->settingsFile, settings)) {
         std::cerr << "cannot update " << options->settingsFile << "\n";
         return 1;
     }
+    std::cout << "gamesim serving on " << server.baseUrl() << "\n\n"
+              << sim::MergeSettings("", settings) << std::flush;
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -17,7 +17,7 @@ class WebLoginWorld {
         bool securityCard = false;
         // The platform's message when it refuses the account's login
         // outright (a frozen account, say); "" when it does not.
-        std::string refusal;
+        std::string refusal = {};
     };
 
     // The code the check hands out when no captcha is needed, and the one

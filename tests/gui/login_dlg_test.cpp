@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <chrono>
 #include <fstream>
@@ -53,8 +54,7 @@ TEST_F(LoginDlgTest, OffersTheConfiguredAccountsAndTheDefaultOneFirst) {
     EXPECT_EQ(login.Item<CHyperLink>(CLoginDlg::kNewCaptcha)->GetTooltipText(), "换一个验证码");
     // No check before a number is entered or chosen.
     EXPECT_FALSE(login.CheckingCaptcha());
-    EXPECT_TRUE(server.receivedRequests().empty() ||
-                server.receivedRequests().back().path != "/check");
+    EXPECT_TRUE(server.receivedRequests().empty());
 
     // "清除" empties number and password.
     login.OnStnClickedClear();
@@ -64,10 +64,13 @@ TEST_F(LoginDlgTest, OffersTheConfiguredAccountsAndTheDefaultOneFirst) {
 
 TEST_F(LoginDlgTest, LeavingTheNumberBoxAsksForAVerdictOnceForANumber) {
     CLoginDlg& login = openLogin();
-    login.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
     auto* account = login.Item<CComboBox>(CLoginDlg::kAccount);
-    auto* password = login.Item<QLineEdit>(CLoginDlg::kPassword);
+    // The focus leaving the box, as the window system reports it (other
+    // windows on the same display cannot take it from the test this way).
+    const auto leave = [&](Qt::FocusReason reason) {
+        QFocusEvent event(QEvent::FocusOut, reason);
+        QApplication::sendEvent(account, &event);
+    };
     const auto checks = [&] {
         int count = 0;
         for (const auto& request : server.receivedRequests()) count += request.path == "/check";
@@ -75,24 +78,23 @@ TEST_F(LoginDlgTest, LeavingTheNumberBoxAsksForAVerdictOnceForANumber) {
     };
 
     // Blank: no check.
-    account->setFocus();
     typeNumber("   ");
-    password->setFocus();
-    QTest::qWait(50);
+    leave(Qt::TabFocusReason);
+    EXPECT_FALSE(login.CheckingCaptcha());
+    // Opening the drop-down list is no leaving.
+    typeNumber(kCaptcha);
+    leave(Qt::PopupFocusReason);
     EXPECT_FALSE(login.CheckingCaptcha());
     EXPECT_EQ(checks(), 0);
 
-    account->setFocus();
-    typeNumber(kCaptcha);
-    password->setFocus();
+    leave(Qt::MouseFocusReason);
     EXPECT_TRUE(login.CheckingCaptcha());
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
     EXPECT_EQ(checks(), 1);
     EXPECT_FALSE(login.CaptchaImage().isNull());
 
     // The same number again keeps the picture; the link asks anew.
-    account->setFocus();
-    password->setFocus();
+    leave(Qt::TabFocusReason);
     EXPECT_FALSE(login.CheckingCaptcha());
     QTest::mouseClick(login.Item<CHyperLink>(CLoginDlg::kNewCaptcha), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha() && checks() == 2; }));

@@ -166,7 +166,7 @@ bool waitUntil(Condition done) {
 inline void MainWindowTest::queueLogin(const std::string& qq, const std::string& password,
                                        std::function<void(CLoginDlg&)> beforeOk,
                                        bool scanAfterLogin) {
-    dialogs.queue(133, [=](CDialog& dialog) {
+    dialogs.queue(133, [=, this](CDialog& dialog) {
         auto& login = dynamic_cast<CLoginDlg&>(dialog);
         login.show();
         login.Item<CComboBox>(CLoginDlg::kAccount)->setEditText(QString::fromStdString(qq));

@@ -163,7 +163,10 @@ void CLoginDlg::OnCbnKillfocusAccount() {
 void CLoginDlg::OnCbnSelchangeAccount(int index) {
     qqText_ = Item<CComboBox>(kAccount)->GetLBText(index);
     StartCaptchaCheck(qqText_);
-    passwordText_ = config_.GetUser(qqText_)->pwd;
+    {
+        auto guard = config_.Lock();
+        passwordText_ = config_.GetUser(qqText_)->pwd;
+    }
     UpdateData(false);
 }
 
