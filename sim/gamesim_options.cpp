@@ -36,6 +36,30 @@ bool chooseFault(const std::pair<const char*, Fault> (&names)[N], const std::str
     return true;
 }
 
+const std::pair<const char*, LoginKind> kLoginKinds[] = {
+    {":captcha", LoginKind::Captcha},
+    {":card", LoginKind::SecurityCard},
+    {":refused", LoginKind::Refused},
+};
+
+// QQ:PASSWORD[:KIND]; a password may hold colons itself.
+std::optional<GamesimAccount> parseAccount(const std::string& arg) {
+    const auto colon = arg.find(':');
+    unsigned qq = 0;
+    if (colon == std::string::npos ||
+        !Poco::NumberParser::tryParseUnsigned(arg.substr(0, colon), qq))
+        return std::nullopt;
+    GamesimAccount account{arg.substr(0, colon), arg.substr(colon + 1)};
+    for (const auto& [suffix, kind] : kLoginKinds) {
+        if (account.password.ends_with(suffix)) {
+            account.password.resize(account.password.size() - std::string_view(suffix).size());
+            account.kind = kind;
+            break;
+        }
+    }
+    return account;
+}
+
 std::string trimmed(std::string_view text) { return Poco::trim(std::string(text)); }
 
 bool sameName(const std::string& a, const std::string& b) { return Poco::icompare(a, b) == 0; }
@@ -73,6 +97,14 @@ void setValue(std::vector<std::string>& lines, const SettingsEntry& entry) {
 
 }  // namespace
 
+std::vector<GamesimAccount> DemoAccounts() {
+    return {
+        {"10001", "demo", LoginKind::Plain},
+        {"10002", "demo", LoginKind::Captcha},
+        {"10003", "demo", LoginKind::Refused},
+    };
+}
+
 std::vector<std::string> FaultNames() {
     std::vector<std::string> names;
     for (const auto& [name, fault] : kServerFaults) names.emplace_back(name);
@@ -106,8 +138,6 @@ std::optional<GamesimOptions> ParseGamesimArguments(const std::vector<std::strin
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        const auto colon = arg.find(':');
-        unsigned qq = 0;
         if (arg == "--settings" && hasValue) {
             options.settingsFile = args[++i];
         } else if (arg == "--rooms" && hasValue) {
@@ -117,9 +147,8 @@ std::optional<GamesimOptions> ParseGamesimArguments(const std::vector<std::strin
             if (!chooseFault(kServerFaults, name, options.serverFault) &&
                 !chooseFault(kWorldFaults, name, options.worldFault))
                 return std::nullopt;
-        } else if (colon != std::string::npos &&
-                   Poco::NumberParser::tryParseUnsigned(arg.substr(0, colon), qq)) {
-            options.accounts.emplace_back(arg.substr(0, colon), arg.substr(colon + 1));
+        } else if (auto account = parseAccount(arg)) {
+            options.accounts.push_back(std::move(*account));
         } else {
             return std::nullopt;
         }
@@ -135,6 +164,8 @@ std::vector<SettingsEntry> LocalWorldSettings(const std::string& hostAndPort) {
         {"login", "check_host", hostAndPort},
         {"login", "captcha_host", hostAndPort},
         {"login", "login_host", hostAndPort},
+        {"update", "host", hostAndPort},
+        {"update", "notice_host", hostAndPort},
     };
 }
 

@@ -12,16 +12,37 @@
 
 namespace sim {
 
+// How the local web login treats an account.
+enum class LoginKind {
+    Plain,         // logs in without a captcha
+    Captcha,       // is asked for the code its captcha picture shows
+    SecurityCard,  // protected by a security card
+    Refused,       // refused with the platform's message
+};
+
+// An account as given on the command line: QQ:PASSWORD, optionally followed
+// by :captcha, :card or :refused.
+struct GamesimAccount {
+    std::string qq;
+    std::string password;
+    LoginKind kind = LoginKind::Plain;
+
+    bool operator==(const GamesimAccount&) const = default;
+};
+
 // The command line of the gamesim program.
 struct GamesimOptions {
     std::string settingsFile;
-    // QQ number and password of each account, as given.
-    std::vector<std::pair<std::string, std::string>> accounts;
+    std::vector<GamesimAccount> accounts;
     FaultMode serverFault = FaultMode::None;
     GameWorld::Fault worldFault = GameWorld::Fault::None;
     // Ports of the room servers; 0 lets the system choose.
     RoomPorts roomPorts;
 };
+
+// The accounts served when none are given: 10001 logs in at once, 10002 is
+// asked for a captcha code, 10003 is refused; the password of each is "demo".
+std::vector<GamesimAccount> DemoAccounts();
 
 // The names --fault takes.
 std::vector<std::string> FaultNames();

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "sim/captcha_picture.h"
 #include "sim/local_http_server.h"
 
 namespace sim {
@@ -69,8 +70,8 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
         reply.cookies.emplace_back("ptvfsession", checkToken(qq));
     });
     server.handle("/getimage", [](const HttpExchange& request, HttpReply& reply) {
-        reply.contentType = "image/jpeg";
-        reply.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + kCaptchaCode;
+        reply.contentType = "image/png";
+        reply.body = CaptchaPicture(kCaptchaCode);
         reply.cookies.emplace_back("verifysession", captchaToken(request.queryValue("uin")));
     });
     server.handle("/login", [state](const HttpExchange& request, HttpReply& reply) {
@@ -93,6 +94,8 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
             reply.body = loginReply("4", "", "您输入的验证码不正确，请重新输入。", "");
         } else if (request.queryValue("p") != expectedPassword(account, code)) {
             reply.body = loginReply("3", "", "您输入的帐号或密码不正确，请重新输入。", "");
+        } else if (!account.refusal.empty()) {
+            reply.body = loginReply("19", "", account.refusal, "");
         } else if (account.securityCard) {
             reply.body =
                 loginReply("0", "http://" + request.headers.get("Host", "") + "/mibao/verify.html",

@@ -16,10 +16,13 @@ class WebLoginWorld {
         std::string password;
         bool needsCaptcha = false;
         bool securityCard = false;
+        // The platform's message when it refuses the account's login
+        // outright (a frozen account, say); "" when it does not.
+        std::string refusal = {};
     };
 
     // The code the check hands out when no captcha is needed, and the one
-    // the captcha picture shows.
+    // the captcha picture (a PNG) shows.
     static constexpr const char* kCheckCode = "!QAZ";
     static constexpr const char* kCaptchaCode = "kvwx";
 

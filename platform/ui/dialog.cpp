@@ -12,6 +12,7 @@
 #include "platform/ui/hyper_link.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/tab_sheet.h"
+#include "platform/ui/web_browser.h"
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {
@@ -63,6 +64,8 @@ QWidget* CDialog::createControl(const ControlTemplate& control) {
             return new CTabSheet(this);
         case ControlKind::Link:
             return new CHyperLink(text, this);
+        case ControlKind::Browser:
+            return new CWebBrowser(this);
         case ControlKind::Static:
             break;
     }

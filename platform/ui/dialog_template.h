@@ -19,6 +19,7 @@ enum class ControlKind {
     ListView,  // report style
     Tab,       // a CTabSheet
     Link,      // a static shown as a CHyperLink
+    Browser,   // a CWebBrowser
 };
 
 // Control flags.

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QHeaderView>
+#include <algorithm>
 #include <utility>
 
 // The rows of a CListCtrl as the view reads them.
@@ -38,6 +39,28 @@ class CListCtrl::Model : public QAbstractTableModel {
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
+    }
+    int insertRowAt(int row, const QString& first) {
+        row = std::clamp(row, 0, static_cast<int>(rows_.size()));
+        beginInsertRows({}, row, row);
+        rows_.insert(rows_.begin() + row, QStringList{first});
+        endInsertRows();
+        return row;
+    }
+    void setCell(int row, int column, const QString& text) {
+        if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
+            column >= static_cast<int>(headings_.size()))
+            return;
+        QStringList& cells = rows_[row];
+        while (cells.size() <= column) cells << QString();
+        cells[column] = text;
+        emit dataChanged(index(row, column), index(row, column));
+    }
+    void eraseRow(int row) {
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
     }
     QString cell(int row, int column) const {
         if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
@@ -103,6 +126,16 @@ int CListCtrl::GetItemCount() const { return model_->rowCount({}); }
 std::string CListCtrl::GetItemText(int row, int column) const {
     return model_->cell(row, column).toStdString();
 }
+
+int CListCtrl::InsertItem(int row, const std::string& text) {
+    return model_->insertRowAt(row, QString::fromStdString(text));
+}
+
+void CListCtrl::SetItemText(int row, int column, const std::string& text) {
+    model_->setCell(row, column, QString::fromStdString(text));
+}
+
+void CListCtrl::DeleteItem(int row) { model_->eraseRow(row); }
 
 CListBox::CListBox(QWidget* parent) : QListWidget(parent) {
     // Every entry is one line: the view need not measure each of thousands.

@@ -33,6 +33,14 @@ class CListCtrl : public QTableView {
     // "" outside the rows or columns.
     std::string GetItemText(int row, int column) const;
 
+    // One row at a time, keeping the selection on the rows that stay.
+    // InsertItem puts a row with `text` in its first column at `row` (past the
+    // end: appends) and returns its index; the others do nothing outside the
+    // rows or columns.
+    int InsertItem(int row, const std::string& text);
+    void SetItemText(int row, int column, const std::string& text);
+    void DeleteItem(int row);
+
   private:
     class Model;
     Model* model_;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/code_page.h"
+#include "sim/captcha_picture.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "tests/support/fake_clock.h"
@@ -70,7 +71,8 @@ TEST_F(WebLoginSessionTest, CaptchaCodeIsUpperCasedInTheDigestOnlyAndTheCookiesT
     EXPECT_FALSE(login.Check());
     EXPECT_EQ(login.GetVerifyCode(), "");
     const std::string picture = login.GetCaptchaImage();
-    EXPECT_EQ(picture.size(), 15u);
+    // Binary bytes come through whole.
+    EXPECT_EQ(picture, sim::CaptchaPicture(sim::WebLoginWorld::kCaptchaCode));
     EXPECT_NE(picture.find('\0'), std::string::npos);
 
     login.Login("10002", "picture", "kvwx");

@@ -33,13 +33,27 @@ TEST(GamesimOptions, EveryFaultModeCanBeChosen) {
     EXPECT_EQ(both->worldFault, GameWorld::Fault::TruncatedTables);
     EXPECT_EQ(both->settingsFile, "kuvo.ini");
     ASSERT_EQ(both->accounts.size(), 1u);
-    EXPECT_EQ(both->accounts[0], std::make_pair(std::string("7"), std::string("pw")));
+    EXPECT_EQ(both->accounts[0], (sim::GamesimAccount{"7", "pw"}));
 
     const auto rooms = sim::ParseGamesimArguments({"--rooms", "843:9000:9100"});
     ASSERT_TRUE(rooms);
     EXPECT_EQ(rooms->roomPorts.policy, 843);
     EXPECT_EQ(rooms->roomPorts.login, 9000);
     EXPECT_EQ(rooms->roomPorts.party, 9100);
+}
+
+TEST(GamesimOptions, AnAccountMayNameHowItsLoginGoes) {
+    using sim::LoginKind;
+    const auto options = sim::ParseGamesimArguments(
+        {"1:a", "2:b:captcha", "3:c:card", "4:d:refused", "5:e:f:refused", "6:x:other", "7:"});
+    ASSERT_TRUE(options);
+    const std::vector<sim::GamesimAccount> expected = {
+        {"1", "a", LoginKind::Plain},        {"2", "b", LoginKind::Captcha},
+        {"3", "c", LoginKind::SecurityCard}, {"4", "d", LoginKind::Refused},
+        {"5", "e:f", LoginKind::Refused},    {"6", "x:other", LoginKind::Plain},
+        {"7", "", LoginKind::Plain},
+    };
+    EXPECT_EQ(options->accounts, expected);
 }
 
 TEST(GamesimOptions, WhatIsNotUnderstoodIsRefused) {
@@ -66,7 +80,11 @@ TEST(MergeSettings, SetsItsKeysAndKeepsEveryOtherLine) {
         "[login]\n"
         "check_host = 127.0.0.1:8080\n"
         "captcha_host = 127.0.0.1:8080\n"
-        "login_host = 127.0.0.1:8080\n";
+        "login_host = 127.0.0.1:8080\n"
+        "\n"
+        "[update]\n"
+        "host = 127.0.0.1:8080\n"
+        "notice_host = 127.0.0.1:8080\n";
     const struct {
         const char* what;
         std::string existing;
@@ -88,6 +106,8 @@ TEST(MergeSettings, SetsItsKeysAndKeepsEveryOtherLine) {
          "; installation of the test club\n"
          "[update]\n"
          "public_key = 3d40\n"
+         "host = 127.0.0.1:8080\n"
+         "notice_host = 127.0.0.1:8080\n"
          "\n"
          "[game]\n"
          "web_host = game.test\n"
@@ -114,7 +134,11 @@ TEST(MergeSettings, SetsItsKeysAndKeepsEveryOtherLine) {
          "[Login]\n"
          "login_host = 127.0.0.1:8080\n"
          "check_host = 127.0.0.1:8080\n"
-         "captcha_host = 127.0.0.1:8080\n"},
+         "captcha_host = 127.0.0.1:8080\n"
+         "\n"
+         "[update]\n"
+         "host = 127.0.0.1:8080\n"
+         "notice_host = 127.0.0.1:8080\n"},
         {"keys outside any section are not the section's", "data_host = elsewhere\n",
          "data_host = elsewhere\n"
          "\n" +

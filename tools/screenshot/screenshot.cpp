@@ -1,6 +1,7 @@
 // Renders the program's windows offscreen into PNG files, each window fed by
 // the local game world on loopback: the account page with each of its tabs,
-// after an hour of play that its clock runs through at full speed.
+// after an hour of play that its clock runs through at full speed; then the
+// whole program (see program_shots.h).
 #include <QApplication>
 #include <QPixmap>
 #include <QThread>
@@ -13,43 +14,18 @@
 #include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "fast_forward_clock.h"
 #include "platform/clock.h"
 #include "platform/stop_signal.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
+#include "program_shots.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "transport/http_client.h"
 
 namespace {
-
-// Moves at the real pace until told to run through a span of time at once:
-// then sleeps return at once and move the clock on, until the span is over.
-class FastForwardClock : public Clock {
-  public:
-    explicit FastForwardClock(std::int64_t wallSeconds) : wallMs_(wallSeconds * 1000) {}
-
-    std::uint64_t monotonicMs() const override { return monotonicMs_; }
-    std::int64_t wallSeconds() const override { return wallMs_ / 1000; }
-    bool sleepFor(std::uint64_t ms, const StopSignal& stop) override {
-        const bool stopped = monotonicMs_ < fastUntilMs_
-                                 ? stop.requested()
-                                 : stop.waitFor(std::chrono::milliseconds(ms));
-        if (stopped) return false;
-        monotonicMs_ += ms;
-        wallMs_ += static_cast<std::int64_t>(ms);
-        return true;
-    }
-
-    void FastForward(std::uint64_t spanMs) { fastUntilMs_ = monotonicMs_ + spanMs; }
-    bool FastForwardDone() const { return monotonicMs_ >= fastUntilMs_; }
-
-  private:
-    std::atomic<std::uint64_t> monotonicMs_{0};
-    std::atomic<std::int64_t> wallMs_;
-    std::atomic<std::uint64_t> fastUntilMs_{0};
-};
 
 constexpr std::uint32_t kQq = 10001;
 constexpr const char* kQqText = "10001";
@@ -124,5 +100,5 @@ int main(int argc, char** argv) {
         }
     }
     server.stop();
-    return 0;
+    return ShootProgram(out) ? 0 : 1;
 }

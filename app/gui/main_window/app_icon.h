@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon: window, tray and task bar.
+QIcon ApplicationIcon();

@@ -1,0 +1,113 @@
+#include "app/gui/update/update_dlg.h"
+
+#include <QPushButton>
+
+#include "app/update_download.h"
+#include "platform/seams.h"
+#include "platform/ui/web_browser.h"
+
+namespace {
+
+using K = ControlKind;
+
+constexpr const char* kUpdateNow = "请立即更新到最新版本！";
+
+DialogTemplate updateTemplate() {
+    return {139,
+            {247, 161},
+            false,
+            {
+                {CUpdateDlg::kReleaseNotes, K::Browser, "", QRect(7, 7, 233, 112)},
+                {CUpdateDlg::kStatus, K::Static, kUpdateNow, QRect(7, 124, 233, 10)},
+                {CUpdateDlg::kOk, K::Button, "立即更新", QRect(118, 140, 58, 15)},
+                {CUpdateDlg::kCancel, K::Button, "取消", QRect(182, 140, 58, 15)},
+            }};
+}
+
+// What the download would tell the user and whether it would end the
+// program, kept for the user-interface thread: the download's thread never
+// waits on a window. Used by that thread alone.
+class KeptNotices : public MessageBoxSeam, public ProcessEnder {
+  public:
+    MessageBoxAnswer show(const std::string& caption, const std::string& text,
+                          MessageBoxButtons) override {
+        notices.push_back({caption, text});
+        return MessageBoxAnswer::Ok;
+    }
+    void endProcess(int) override { endProgram = true; }
+
+    std::vector<CUpdateDlg::Notice> notices;
+    bool endProgram = false;
+};
+
+}  // namespace
+
+CUpdateDlg::CUpdateDlg(QWidget* parent, const InstallationSettings& settings,
+                       MessageBoxSeam& messageBoxes, ProcessEnder& ender)
+    : CDialog(updateTemplate(), parent),
+      settings_(settings),
+      messageBoxes_(messageBoxes),
+      ender_(ender) {}
+
+CUpdateDlg::~CUpdateDlg() {
+    // The download posts to the dialog: it ends before the dialog does.
+    download_.stopAndJoin();
+}
+
+bool CUpdateDlg::OnInitDialog() {
+    setWindowTitle(QStringLiteral("自动更新"));
+    Item<CWebBrowser>(kReleaseNotes)->SetTimeouts(connectionTimeoutsFor(settings_));
+    auto* ok = Item<QPushButton>(kOk);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CUpdateDlg::OnBnClickedOk);
+    connect(Item<QPushButton>(kCancel), &QPushButton::clicked, this,
+            &CUpdateDlg::OnBnClickedCancel);
+    return true;
+}
+
+void CUpdateDlg::showEvent(QShowEvent* event) {
+    CDialog::showEvent(event);
+    if (downloading_) return;
+    EnableDlgItem(kOk, true);
+    SetDlgItemText(kStatus, kUpdateNow);
+    Item<CWebBrowser>(kReleaseNotes)
+        ->Navigate("http://" + settings_.updateHost + "/kuvo/version.html");
+}
+
+void CUpdateDlg::OnBnClickedOk() {
+    if (downloading_) return;
+    EnableDlgItem(kOk, false);
+    SetDlgItemText(kStatus, "正在更新……长时间无反应请登陆官网手动下载！");
+    downloading_ = true;
+    download_.join();
+    UpdateDownloadJob job{updateUrl_, settings_.updatePublicKey, ".",
+                          connectionTimeoutsFor(settings_)};
+    download_.start([this, job = std::move(job)](const StopSignal& stop) {
+        KeptNotices kept;
+        const int result = UpdateDownloadThreadProc(job, stop, kept, kept);
+        if (stop.requested()) return result;
+        QMetaObject::invokeMethod(
+            this,
+            [this, notices = std::move(kept.notices), end = kept.endProgram] {
+                FinishDownload(notices, end);
+            },
+            Qt::QueuedConnection);
+        return result;
+    });
+}
+
+void CUpdateDlg::FinishDownload(const std::vector<Notice>& notices, bool endProgram) {
+    download_.join();
+    downloading_ = false;
+    for (const Notice& notice : notices)
+        messageBoxes_.show(notice.caption, notice.text, MessageBoxButtons::Ok);
+    if (endProgram) ender_.endProcess(0);
+}
+
+void CUpdateDlg::OnBnClickedCancel() {
+    // The download stops at its next step.
+    if (download_.running()) download_.stopAndJoin();
+    download_.join();
+    downloading_ = false;
+    QDialog::reject();
+}

@@ -1,0 +1,20 @@
+#include "platform/ui/dialog_runner.h"
+
+#include "platform/ui/dialog.h"
+
+namespace {
+
+class ModalDialogRunner : public DialogRunner {
+  public:
+    int DoModal(CDialog& dialog) override {
+        dialog.Create();
+        return dialog.exec();
+    }
+};
+
+}  // namespace
+
+DialogRunner& modalDialogRunner() {
+    static ModalDialogRunner runner;
+    return runner;
+}

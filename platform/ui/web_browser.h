@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QTextBrowser>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/stoppable_thread.h"
+#include "transport/connection_timeouts.h"
+
+// A read-only HTML view in place of an embedded web browser. The page is
+// fetched through the program's HTTP client on a thread of its own and shown
+// as rich text; nothing in it runs or reaches out: no scripts, no links
+// followed (inside or outside), no pictures or other resources loaded. A page
+// that cannot be had leaves the view empty, without a word.
+class CWebBrowser : public QTextBrowser {
+  public:
+    // A larger page is not shown: laying it out would hold the window.
+    static constexpr std::size_t kMaxPageBytes = 1024 * 1024;
+
+    explicit CWebBrowser(QWidget* parent);
+    // Stops the fetch and waits for it.
+    ~CWebBrowser() override;
+
+    void SetTimeouts(const ConnectionTimeouts& timeouts) { timeouts_ = timeouts; }
+    // Shows the page at the address once it came. While a fetch is under
+    // way, the newest address waits for it and older ones are dropped.
+    void Navigate(const std::string& url);
+    // The address of the page shown or coming.
+    std::string LocationURL() const { return location_; }
+    // Whether a page is still coming.
+    bool Busy() const { return loading_; }
+
+  protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+  private:
+    void startFetch(const std::string& url);
+    void showPage(const std::string& body);
+
+    ConnectionTimeouts timeouts_;
+    std::string location_;
+    std::optional<std::string> pending_;
+    bool loading_ = false;
+    StoppableThread fetch_;
+};

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "app/gui/account_page/wrap_dlg.h"
+#include "app/gui/settings/setting_dlg.h"
+#include "main_window_fixture.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/web_browser.h"
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> rowsOf(const CListCtrl& list) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        rows.push_back(list.GetItemText(row, 0) + "|" + list.GetItemText(row, 1));
+    return rows;
+}
+
+constexpr const char* kTwoFactor = "暂时不支持密保卡、保密手机、令牌等手段保护的账号登录。";
+
+TEST_F(MainWindowTest, OpensWithItsControlsNoticePageAndBlankPageThenAsksForALogin) {
+    CKuvoDlg& window = open(true);
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta");
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kLogin), "号码登录");
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kLogoff), "注销号码");
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kSettings), "用户设置");
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kRunClock), "运行时间");
+    EXPECT_TRUE(window.GetDlgItem(CKuvoDlg::kPageArea)->isHidden());
+    CListCtrl* list = window.AccountList();
+    ASSERT_EQ(list->GetColumnCount(), 2);
+    const QFontMetrics metrics = list->horizontalHeader()->fontMetrics();
+    EXPECT_EQ(list->GetColumnHeading(0), "已登录账号");
+    EXPECT_EQ(list->columnWidth(0), metrics.horizontalAdvance("已登录账号") + 90);
+    EXPECT_EQ(list->columnWidth(1), metrics.horizontalAdvance("状态") + 90);
+    EXPECT_EQ(window.TrayIcon(), nullptr);
+
+    // The blank page fills the page area, right of the list.
+    CWrapDlg* blank = accounts.Find("9999");
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->worker(), nullptr);
+    EXPECT_EQ(blank->parentWidget(), &window);
+    EXPECT_EQ(blank->x(), window.GetDlgItem(CKuvoDlg::kPageArea)->x());
+    EXPECT_EQ(blank->y(), 10);
+    EXPECT_EQ(blank->width(), 546);
+
+    // The notice page comes through the HTTP client; its markup is shown,
+    // never run.
+    auto* notice = window.Item<CWebBrowser>(CKuvoDlg::kNotice);
+    EXPECT_TRUE(waitUntil([&] { return notice->toPlainText() == "公告"; }));
+    EXPECT_FALSE(notice->openLinks());
+    EXPECT_FALSE(notice->openExternalLinks());
+
+    // 100 ms after opening, the login dialog; cancelled, it does not come back.
+    EXPECT_TRUE(waitUntil([&] { return dialogs.ran.size() == 1; }));
+    EXPECT_EQ(dialogs.ran, std::vector<int>{133});
+    QTest::qWait(300);
+    EXPECT_EQ(dialogs.ran.size(), 1u);
+    // "号码登录" arms it again.
+    QTest::mouseClick(window.Item<QPushButton>(CKuvoDlg::kLogin), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return dialogs.ran.size() == 2; }));
+    // The update host offers nothing newer.
+    QTest::qWait(200);
+    EXPECT_EQ(dialogs.ran.size(), 2u);
+}
+
+TEST_F(MainWindowTest, RunClockCountsSecondsWithoutWrappingTheHours) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "运行时间 00:00:00"},     {59, "运行时间 00:00:59"},    {3661, "运行时间 01:01:01"},
+        {86399, "运行时间 23:59:59"}, {90000, "运行时间 25:00:00"}, {360000, "运行时间 100:00:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatRunClock(seconds), text) << seconds;
+
+    CKuvoDlg& window = open();
+    window.KillTimer(CKuvoDlg::kRunClockTimer);
+    window.OnTimer(CKuvoDlg::kRunClockTimer);
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kRunClock), "运行时间 00:00:00");
+    window.OnTimer(CKuvoDlg::kRunClockTimer);
+    EXPECT_EQ(window.GetDlgItemText(CKuvoDlg::kRunClock), "运行时间 00:00:01");
+}
+
+TEST_F(MainWindowTest, AnAccountWithoutCaptchaLogsInAndGetsItsPage) {
+    CKuvoDlg& window = open();
+    std::string status;
+    bool codeEditable = true;
+    queueLogin(
+        kPlain, "demo",
+        [&](CLoginDlg& login) {
+            status = login.GetDlgItemText(CLoginDlg::kCaptchaStatus);
+            codeEditable = login.GetDlgItem(CLoginDlg::kVerifyCode)->isEnabled();
+            EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kPicture)->isHidden());
+            EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kVerifyCode), "!QAZ");
+        },
+        true);
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    EXPECT_EQ(status, "不需要验证码");
+    EXPECT_FALSE(codeEditable);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    EXPECT_EQ(rowsOf(*window.AccountList()), std::vector<std::string>{"10001|登录成功"});
+    CWrapDlg* page = accounts.Find(kPlain);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->worker(), nullptr);
+    // "登录后立即扫描": the actions run at once.
+    EXPECT_EQ(page->worker()->GetRunState(), AccountWorker::kRunning);
+    // "10001" sorts before the blank page's "9999": it is the one shown.
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
+    EXPECT_FALSE(page->isHidden());
+    EXPECT_TRUE(accounts.Find("9999")->isHidden());
+    // "保存登录": the account is the default one, its digest kept.
+    const std::string saved = fileText(dir / "config.xml");
+    EXPECT_NE(saved.find("<default id=\"10001\""), std::string::npos) << saved;
+    EXPECT_EQ(config.GetUser(kPlain)->pwd.size(), 32u);
+    EXPECT_EQ(config.GetDefault()->pwd, config.GetUser(kPlain)->pwd);
+}
+
+TEST_F(MainWindowTest, AnAccountAskedForACaptchaSeesThePictureAndTypesTheCode) {
+    CKuvoDlg& window = open();
+    QImage picture;
+    queueLogin(kCaptcha, "demo", [&](CLoginDlg& login) {
+        EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), "请输入验证码");
+        EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kVerifyCode)->isEnabled());
+        EXPECT_FALSE(login.GetDlgItem(CLoginDlg::kPicture)->isHidden());
+        EXPECT_FALSE(login.GetDlgItem(CLoginDlg::kNewCaptcha)->isHidden());
+        picture = login.CaptchaImage();
+        // Stretched over the picture control.
+        auto* label = login.Item<QLabel>(CLoginDlg::kPicture);
+        EXPECT_TRUE(label->hasScaledContents());
+        EXPECT_FALSE(label->pixmap().isNull());
+        login.Item<QLineEdit>(CLoginDlg::kVerifyCode)->setText(sim::WebLoginWorld::kCaptchaCode);
+    });
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), picture.height());
+    EXPECT_EQ(rowsOf(*window.AccountList()), std::vector<std::string>{"10002|登录成功"});
+    ASSERT_NE(accounts.Find(kCaptcha), nullptr);
+    EXPECT_EQ(accounts.Find(kCaptcha)->worker()->GetRunState(), AccountWorker::kStopped);
+}
+
+TEST_F(MainWindowTest, RefusedLoginsShowThePlatformsWordsAndLeaveTheDialogOpen) {
+    const struct {
+        const char* qq;
+        const char* password;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {kRefused, "demo", {kFrozen, kTwoFactor}},
+        {kSecurityCard, "demo", {"暂时不支持密保卡保护的账号登录。"}},
+        {kPlain, "wrong", {"您输入的帐号或密码不正确，请重新输入。", kTwoFactor}},
+        {"12ab", "demo", {"QQ号码只能由数字组成"}},
+    };
+    CKuvoDlg& window = open();
+    std::size_t shownBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qq);
+        queueLogin(c.qq, c.password);
+        window.OnTimer(CKuvoDlg::kLoginTimer);
+        const auto shown = boxes.shown();
+        std::vector<std::string> texts;
+        for (std::size_t i = shownBefore; i < shown.size(); ++i) {
+            texts.push_back(shown[i].text);
+            EXPECT_EQ(shown[i].buttons, MessageBoxButtons::Ok);
+        }
+        shownBefore = shown.size();
+        // The server's text goes to the box as it came, to be shown as
+        // plain text.
+        EXPECT_EQ(texts, c.messages);
+    }
+    EXPECT_EQ(loginsLeftOpen, 4);
+    EXPECT_EQ(window.AccountList()->GetItemCount(), 0);
+    EXPECT_EQ(accounts.FirstUin(), "9999");
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
+}
+
+TEST_F(MainWindowTest, AnAccountAlreadyLoggedInIsNotLoggedInTwice) {
+    CKuvoDlg& window = open();
+    queueLogin(kPlain, "demo");
+    queueLogin(kPlain, "demo");
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    CWrapDlg* first = accounts.Find(kPlain);
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
+    EXPECT_EQ(boxes.shown()[0].text, "账号已经登录！");
+    EXPECT_EQ(window.AccountList()->GetItemCount(), 1);
+    EXPECT_EQ(accounts.Find(kPlain), first);
+}
+
+TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
+    CKuvoDlg& window = open();
+    queueLogin(kPlain, "demo");
+    queueLogin(kCaptcha, "demo", [](CLoginDlg& login) {
+        login.Item<QLineEdit>(CLoginDlg::kVerifyCode)->setText("KVWX");
+    });
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    CListCtrl* list = window.AccountList();
+    EXPECT_EQ(rowsOf(*list), (std::vector<std::string>{"10002|登录成功", "10001|登录成功"}));
+
+    // Without a selection.
+    window.OnBnClickedLogoff();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "请先选择要注销的号码。");
+    EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
+
+    // Selecting a row shows its page.
+    list->selectRow(0);
+    EXPECT_EQ(window.SelectedRow(), 0);
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10002");
+    EXPECT_FALSE(accounts.Find(kCaptcha)->isHidden());
+    EXPECT_TRUE(accounts.Find(kPlain)->isHidden());
+
+    // Asked, and answered no.
+    boxes.setNextAnswer(MessageBoxAnswer::No);
+    window.OnBnClickedLogoff();
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, "您确定要注销号码<10002>吗？");
+    EXPECT_EQ(boxes.shown()[1].buttons, MessageBoxButtons::YesNo);
+    EXPECT_EQ(list->GetItemCount(), 2);
+
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    window.OnBnClickedLogoff();
+    EXPECT_EQ(accounts.Find(kCaptcha), nullptr);
+    EXPECT_EQ(rowsOf(*list), std::vector<std::string>{"10001|登录成功"});
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
+    EXPECT_FALSE(accounts.Find(kPlain)->isHidden());
+}
+
+TEST_F(MainWindowTest, SettingsAreOnlyForAnAccountThatLoggedIn) {
+    CKuvoDlg& window = open();
+    // Only the blank page: nothing opens, nothing is saved.
+    window.OnBnClickedSettings();
+    EXPECT_TRUE(dialogs.ran.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
+    EXPECT_EQ(config.GetUsers().count("9999"), 0u);
+
+    queueLogin(kPlain, "demo");
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    std::string shownFor;
+    dialogs.queue(138, [&](CDialog& dialog) {
+        // The account's options fill the dialog.
+        shownFor = dialog.GetDlgItemText(1052);
+        return QDialog::Rejected;
+    });
+    config.GetUser(kPlain)->maxUpStock = 7;
+    window.OnBnClickedSettings();
+    EXPECT_EQ(dialogs.ran.back(), 138);
+    EXPECT_EQ(shownFor, "7");
+    EXPECT_EQ(config.GetUsers().count("9999"), 0u);
+}
+
+TEST_F(MainWindowTest, WithoutATrayMinimisingLeavesTheWindowReachable) {
+    CKuvoDlg& window = open();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, WithATrayMinimisingHidesTheWindowUntilTheIconIsClicked) {
+    CKuvoDlg& window = open(false, true);
+    ASSERT_NE(window.TrayIcon(), nullptr);
+    EXPECT_EQ(window.TrayIcon()->toolTip().toStdString(), "LumidorWendrel 1.4.6 beta");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    window.OnTrayNotify(QSystemTrayIcon::Context);
+    EXPECT_FALSE(window.isVisible());
+    window.OnTrayNotify(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+}
+
+TEST_F(MainWindowTest, ClosingAsksFirst) {
+    CKuvoDlg& window = open();
+    window.show();
+    boxes.setNextAnswer(MessageBoxAnswer::No);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "您确定要退出吗？");
+    EXPECT_EQ(boxes.shown()[0].buttons, MessageBoxButtons::YesNo);
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, TheAboutBoxHangsOffTheWindowMenu) {
+    CKuvoDlg& window = open();
+    ASSERT_EQ(window.actions().size(), 1);
+    EXPECT_EQ(window.actions()[0]->text().toStdString(), "关于 Kuvo(&A)...");
+    window.actions()[0]->trigger();
+    EXPECT_EQ(dialogs.ran, std::vector<int>{100});
+    window.OnSysCommand(0xF020);  // another command
+    EXPECT_EQ(dialogs.ran.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowStopsEveryAccountsWorker) {
+    CKuvoDlg& window = open();
+    queueLogin(kPlain, "demo", {}, true);
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    ASSERT_NE(accounts.Find(kPlain), nullptr);
+    window.show();
+    window.close();  // answered Yes by default
+    this->window.reset();
+    // The pages went with the window, their workers joined.
+    EXPECT_EQ(accounts.FirstUin(), "");
+}
+
+}  // namespace

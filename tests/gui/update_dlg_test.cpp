@@ -1,0 +1,115 @@
+#include "app/gui/update/update_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "main_window_fixture.h"
+#include "platform/ui/web_browser.h"
+#include "sim/zip_writer.h"
+
+namespace {
+
+class UpdateOfferTest : public MainWindowTest {
+  protected:
+    UpdateOfferTest() { std::ofstream(dir / "kuvo") << "old program"; }
+
+    std::string program() const {
+        std::ifstream in(dir / "kuvo", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    int offers() const {
+        return static_cast<int>(std::count(dialogs.ran.begin(), dialogs.ran.end(), 139));
+    }
+
+    // A login (cancelled) starts the check; the offer runs `script`.
+    void login(std::function<int(CUpdateDlg&)> script) {
+        const int before = offers();
+        dialogs.queue(139, [script](CDialog& dialog) {
+            auto& update = dynamic_cast<CUpdateDlg&>(dialog);
+            update.show();
+            return script(update);
+        });
+        window->OnTimer(CKuvoDlg::kLoginTimer);
+        EXPECT_TRUE(waitUntil([&] { return offers() == before + 1; }));
+    }
+
+    // "立即更新", then the download waited for; the dialog stays open.
+    static int updateNow(CUpdateDlg& update) {
+        auto* notes = update.Item<CWebBrowser>(CUpdateDlg::kReleaseNotes);
+        EXPECT_TRUE(waitUntil([&] { return notes->toPlainText() == "新版本说明"; }));
+        EXPECT_EQ(update.GetDlgItemText(CUpdateDlg::kStatus), "请立即更新到最新版本！");
+        QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+        EXPECT_FALSE(update.GetDlgItem(CUpdateDlg::kOk)->isEnabled());
+        EXPECT_EQ(update.GetDlgItemText(CUpdateDlg::kStatus),
+                  "正在更新……长时间无反应请登陆官网手动下载！");
+        EXPECT_TRUE(waitUntil([&] { return !update.Downloading(); }));
+        return QDialog::Rejected;
+    }
+
+    static int cancel(CUpdateDlg& update) {
+        QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kCancel), Qt::LeftButton);
+        return update.result();
+    }
+
+    std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+};
+
+TEST_F(UpdateOfferTest, ASignedUpdateIsInstalledAndEndsTheProgram) {
+    open();
+    updates.publish(41, archive);
+    login(updateNow);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "更新成功！");
+    EXPECT_EQ(boxes.shown()[0].text, "更新成功！请重新打开新版本的\"LumidorWendrel\"！");
+    EXPECT_EQ(ender.exitCode, 0);
+    EXPECT_EQ(program(), "new program");
+}
+
+TEST_F(UpdateOfferTest, AnArchiveWhoseSignatureFailsChangesNothing) {
+    open();
+    updates.publish(41, archive);
+    updates.setSignature(std::string(64, 'x'));
+    login([](CUpdateDlg& update) {
+        updateNow(update);
+        // The status already tells the user to fetch the version by hand.
+        EXPECT_EQ(update.GetDlgItemText(CUpdateDlg::kStatus),
+                  "正在更新……长时间无反应请登陆官网手动下载！");
+        return cancel(update);
+    });
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(ender.exitCode);
+    EXPECT_EQ(program(), "old program");
+}
+
+TEST_F(UpdateOfferTest, RefusingAForcedUpdateEndsTheProgramAnOptionalOneIsOfferedAgain) {
+    open();
+    updates.publish(41, archive, 0);
+    login(cancel);
+    EXPECT_FALSE(ender.exitCode);
+    // Each login checks again and offers it again, the dialog afresh.
+    login([](CUpdateDlg& update) {
+        EXPECT_TRUE(update.GetDlgItem(CUpdateDlg::kOk)->isEnabled());
+        return cancel(update);
+    });
+    EXPECT_FALSE(ender.exitCode);
+
+    updates.publish(41, archive, 1);
+    login(cancel);
+    EXPECT_EQ(ender.exitCode, 0);
+    EXPECT_EQ(program(), "old program");
+}
+
+TEST_F(UpdateOfferTest, OnlyANewerVersionIsOffered) {
+    open();
+    updates.publish(40, archive, 1);
+    window->OnTimer(CKuvoDlg::kLoginTimer);
+    QTest::qWait(300);
+    EXPECT_EQ(offers(), 0);
+    EXPECT_FALSE(ender.exitCode);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "platform/ui/web_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "sim/local_http_server.h"
+
+namespace {
+
+class WebBrowserTest : public ::testing::Test {
+  protected:
+    WebBrowserTest() : browser(nullptr) { server.start(); }
+
+    void serve(const std::string& path, const std::string& body) {
+        server.handle(
+            path, [body](const sim::HttpExchange&, sim::HttpReply& reply) { reply.body = body; });
+    }
+    bool requested(const std::string& path) const {
+        for (const auto& request : server.receivedRequests())
+            if (request.path == path) return true;
+        return false;
+    }
+    void navigate(const std::string& path) {
+        browser.Navigate(server.baseUrl() + path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.Busy(); }, 5000));
+    }
+
+    sim::LocalHttpServer server;
+    CWebBrowser browser;
+};
+
+TEST_F(WebBrowserTest, ShowsThePageAndNothingInItRunsOrReachesOut) {
+    serve("/notice.html",
+          "<html><head><script>document.write('ran')</script></head><body>"
+          "<p>公告 <b>一</b></p><img src=\"/picture.png\"><a href=\"/next.html\">下一页</a>"
+          "</body></html>");
+    navigate("/notice.html");
+    const std::string text = browser.toPlainText().toStdString();
+    EXPECT_NE(text.find("公告 一"), std::string::npos) << text;
+    EXPECT_NE(text.find("下一页"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ran"), std::string::npos) << text;
+    EXPECT_FALSE(requested("/picture.png"));
+    EXPECT_TRUE(browser.isReadOnly());
+
+    // Even told to go elsewhere, the view fetches nothing itself.
+    browser.setSource(QUrl(QString::fromStdString(server.baseUrl() + "/next.html")));
+    QTest::qWait(100);
+    EXPECT_FALSE(requested("/next.html"));
+    EXPECT_EQ(browser.LocationURL(), server.baseUrl() + "/notice.html");
+}
+
+TEST_F(WebBrowserTest, APageThatCannotBeHadOrIsTooLargeLeavesTheViewEmpty) {
+    serve("/notice.html", "<p>公告</p>");
+    serve("/huge.html", std::string(CWebBrowser::kMaxPageBytes + 1, 'x'));
+    navigate("/notice.html");
+    EXPECT_EQ(browser.toPlainText(), "公告");
+    navigate("/huge.html");
+    EXPECT_EQ(browser.toPlainText(), "");
+    navigate("/notice.html");
+    navigate("/missing.html");
+    EXPECT_EQ(browser.toPlainText(), "");
+}
+
+TEST_F(WebBrowserTest, TheNewestAddressWins) {
+    serve("/a.html", "<p>甲</p>");
+    serve("/b.html", "<p>乙</p>");
+    serve("/c.html", "<p>丙</p>");
+    browser.Navigate(server.baseUrl() + "/a.html");
+    browser.Navigate(server.baseUrl() + "/b.html");
+    navigate("/c.html");
+    EXPECT_EQ(browser.toPlainText(), "丙");
+}
+
+}  // namespace
