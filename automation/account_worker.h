@@ -231,7 +231,7 @@ class AccountWorker {
     std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
 
     // --- Staff, friend visits, private rooms, dice and garden ---
-    friend class WorkerStateAccess;  // tests start these actions from a given state
+    friend class WorkerStateAccess;  // tests start actions from a given state
     // Walks the friends until one takes the free post.
     void HireForRole(std::uint32_t role);
     // Completes the staff's names, runs the timers, refreshes the hire panel.
@@ -269,7 +269,6 @@ class AccountWorker {
     StoppableThread partyThread_;
 
     // --- Devices, wine store and mixing, items, vampires ---
-    friend class AccountWorkerProbe;  // tests set up the account state directly
     // Forgets box upgrades whose due tick has passed.
     void ClearFinishedStockUpgrades();
     // Capacity and next box cost from the wine's box count.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "protocol/record.h"
 #include "records/core/game_message.h"
 #include "sim/game_world_records.h"
 #include "sim/game_world_replies.h"
@@ -24,6 +25,7 @@ struct GameWorld::State {
     std::string lastFrame;
     Identity lastIdentity;
     std::size_t requestCount = 0;
+    std::vector<Request> requests;
     std::string staticTables = packedStaticTables();
 
     uint32_t now() const { return static_cast<uint32_t>(clock.wallSeconds()); }
@@ -36,6 +38,35 @@ namespace {
 constexpr int16_t kTablesCommand = 1;
 // How many bytes a truncated reply frame lacks.
 constexpr std::size_t kTruncatedBytes = 5;
+
+// The selector of the first union inside a command's record: the operation
+// the request asks for.
+class OperationSelector final : public FieldVisitor {
+  public:
+    // Called for the command's record, then for the records inside it,
+    // which it does not enter.
+    void record(const FieldInfo&, RecordSlot& slot) override {
+        if (entered_) return;
+        entered_ = true;
+        if (Record* command = slot.get()) command->visitFields(*this);
+    }
+    void unionField(const FieldInfo&, UnionSlot&, IntRef selector) override {
+        if (value < 0) value = selector.get();
+    }
+    int64_t value = -1;
+
+  private:
+    bool entered_ = false;
+};
+
+GameWorld::Request requestKey(GameMessage& message) {
+    GameWorld::Request key;
+    key.command = message.head->commandId;
+    OperationSelector selector;
+    if (message.body) message.body->visitCase(key.command, selector);
+    key.selector = selector.value;
+    return key;
+}
 
 }  // namespace
 
@@ -50,6 +81,7 @@ void GameWorld::State::serve(const HttpExchange& request, HttpReply& reply) {
     ++requestCount;
     lastFrame = request.body;
     lastIdentity = {decoded.qq, decoded.skey};
+    requests.push_back(requestKey(*decoded.message));
     const auto account = accounts.find(decoded.qq);
     if (account == accounts.end() || account->second.skey.empty() ||
         account->second.skey != decoded.skey) {
@@ -144,6 +176,11 @@ GameWorld::Identity GameWorld::lastIdentity() const {
 std::size_t GameWorld::requestCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->requestCount;
+}
+
+std::vector<GameWorld::Request> GameWorld::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
 }
 
 }  // namespace sim

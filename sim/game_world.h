@@ -57,6 +57,14 @@ class GameWorld {
     std::unique_ptr<GameMessage> lastRequest() const;
     Identity lastIdentity() const;
     std::size_t requestCount() const;
+    // Every request that decoded, in the order it came: its command id and
+    // the selector of the operation it asks for (-1 when it has none).
+    struct Request {
+        int16_t command = 0;
+        int64_t selector = -1;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests() const;
 
     struct State;
 

@@ -10,7 +10,7 @@
 #include "records/sent/cmd24.h"
 #include "sim/game_world_club.h"
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_probe.h"
+#include "tests/support/worker_state_access.h"
 #include "transport/game_session.h"
 
 // A worker with the world's tables loaded, whose account state is read from
@@ -20,7 +20,7 @@ class ClubTest : public WorkerTest {
     AccountWorker& makeClub() {
         makeWorker();
         loadWorldTables();
-        probe = std::make_unique<AccountWorkerProbe>(*worker);
+        state = std::make_unique<WorkerStateAccess>(*worker);
         return *worker;
     }
 
@@ -30,7 +30,7 @@ class ClubTest : public WorkerTest {
         info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(userInfo.get());
         ASSERT_NE(info, nullptr);
         const sim::GameAccount account = world.account(kQq);
-        PlayerState& player = probe->player();
+        PlayerState& player = state->player();
         player.money = account.cash;
         player.gold = account.gold;
         player.stamina = account.stamina;
@@ -73,7 +73,7 @@ class ClubTest : public WorkerTest {
         return tasks;
     }
 
-    std::unique_ptr<AccountWorkerProbe> probe;
+    std::unique_ptr<WorkerStateAccess> state;
     std::shared_ptr<const GameMessage> userInfo;
     const Cmd2Op2* info = nullptr;
 };

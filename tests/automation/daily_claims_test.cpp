@@ -150,11 +150,11 @@ TEST_F(DailyClaimsTest, ClaimsChangeNoStateOfTheWorker) {
     options().autoGetWard = options().autoGetXCGift = options().autoVipQQ = 1;
     readAccount();
     const PlayerState before = worker->player();
-    const std::vector<ItemEntry> items = probe->items();
+    const std::vector<ItemEntry> items = state->items();
     worker->MakeDailyClaims(info->messages.get());
     EXPECT_EQ(worker->player().money, before.money);
-    EXPECT_EQ(probe->items().size(), items.size());
-    EXPECT_EQ(probe->items()[2].count, items[2].count);
+    EXPECT_EQ(state->items().size(), items.size());
+    EXPECT_EQ(state->items()[2].count, items[2].count);
     EXPECT_EQ(worker->counters().money, 0u);
     EXPECT_TRUE(queued().empty());
 }

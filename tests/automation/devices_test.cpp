@@ -110,7 +110,7 @@ TEST_F(DevicesTest, WithoutStaminaNoRequestGoesOutAndTheDeviceWaitsHalfAnHour) {
             SCOPED_TRACE(testing::Message() << "stamina " << stamina << ", action " << actionId);
             worker->Restart();
             view.clearLogs();
-            probe->player().stamina = stamina;
+            state->player().stamina = stamina;
             const std::size_t requests = world.requestCount();
             run(actionId, 3);
 
@@ -126,7 +126,7 @@ TEST_F(DevicesTest, WithoutStaminaNoRequestGoesOutAndTheDeviceWaitsHalfAnHour) {
 
 TEST_F(DevicesTest, SpendingTheLastStaminaWaitsHalfAnHourInsteadOfTheServersWait) {
     world.editAccount(kQq, [](sim::GameAccount& a) { a.stamina = 1; });
-    probe->player().stamina = 1;
+    state->player().stamina = 1;
     worker->CollectMoney(1);
 
     EXPECT_EQ(view.logs(),

@@ -20,43 +20,43 @@ class ItemsTest : public ClubTest {
 TEST_F(ItemsTest, CountsAreSetOrAddedAndNewKindsTakeTheirTableRow) {
     worker->SetItemCount(4001, 3);
     worker->SetItemCount(2001, 7);
-    probe->addItemCount(4001, 2);
+    state->addItemCount(4001, 2);
 
-    ASSERT_EQ(probe->items().size(), 2u);
-    const ItemEntry& crystal = probe->items()[0];
+    ASSERT_EQ(state->items().size(), 2u);
+    const ItemEntry& crystal = state->items()[0];
     EXPECT_EQ(crystal.itemId, 4001u);
     EXPECT_EQ(crystal.count, 5u);
     EXPECT_EQ(crystal.name, itemName(4001));
     EXPECT_EQ(crystal.category, "材料");
     EXPECT_EQ(crystal.categoryId, 2u);
-    EXPECT_EQ(probe->items()[1].category, "种子");
-    EXPECT_EQ(probe->items()[1].categoryId, 8u);
+    EXPECT_EQ(state->items()[1].category, "种子");
+    EXPECT_EQ(state->items()[1].categoryId, 8u);
     ASSERT_TRUE(view.items());
     EXPECT_EQ(view.items()->size(), 2u);
     EXPECT_EQ((*view.items())[0].count, 5u);
 
     // A kind held twice is set in both entries.
-    probe->items().push_back(probe->items()[0]);
+    state->items().push_back(state->items()[0]);
     worker->SetItemCount(4001, 9);
-    EXPECT_EQ(probe->items()[0].count, 9u);
-    EXPECT_EQ(probe->items()[2].count, 9u);
+    EXPECT_EQ(state->items()[0].count, 9u);
+    EXPECT_EQ(state->items()[2].count, 9u);
 }
 
 TEST_F(ItemsTest, AnItemTheTablesLackIsNeverListedButThePageIsRefreshed) {
-    probe->addItemCount(9999, 4);
+    state->addItemCount(9999, 4);
     worker->SetItemCount(9998, 1);
-    EXPECT_TRUE(probe->items().empty());
+    EXPECT_TRUE(state->items().empty());
     ASSERT_TRUE(view.items());
     EXPECT_TRUE(view.items()->empty());
 }
 
 TEST_F(ItemsTest, GuestTypesAreReplacedWhole) {
-    probe->setUnlockedGuestTypes({0, 3});
-    EXPECT_TRUE(probe->hasUnlockedGuestType(3));
-    EXPECT_FALSE(probe->hasUnlockedGuestType(1));
-    probe->setUnlockedGuestTypes({1});
-    EXPECT_FALSE(probe->hasUnlockedGuestType(3));
-    EXPECT_TRUE(probe->hasUnlockedGuestType(1));
+    state->setUnlockedGuestTypes({0, 3});
+    EXPECT_TRUE(state->hasUnlockedGuestType(3));
+    EXPECT_FALSE(state->hasUnlockedGuestType(1));
+    state->setUnlockedGuestTypes({1});
+    EXPECT_FALSE(state->hasUnlockedGuestType(3));
+    EXPECT_TRUE(state->hasUnlockedGuestType(1));
 }
 
 class VampireHeartTest : public ClubTest {
@@ -87,14 +87,14 @@ TEST_F(VampireHeartTest, AHeartBooksItsRewardsInOneLine) {
 
 TEST_F(VampireHeartTest, ItemsOfAHeartAreCountedAndNamedAtTheEndOfTheLine) {
     world.editAccount(kQq, [](sim::GameAccount& a) { a.heartItems = {{4001, 2}, {6001, 1}}; });
-    const std::uint32_t crystals = probe->items()[2].count;
+    const std::uint32_t crystals = state->items()[2].count;
     worker->CollectVampireHeart(3);
 
     EXPECT_EQ(view.logs(), Lines{"收到吸血鬼红心，增加经验 30，增加钞票 100，获得物品： 2 个【" +
                                  itemName(4001) + "】   1 个【" + itemName(6001) + "】  "});
-    EXPECT_EQ(probe->items()[2].count, crystals + 2);
-    EXPECT_EQ(probe->items().back().itemId, 6001u);
-    EXPECT_EQ(probe->items().back().count, 1u);
+    EXPECT_EQ(state->items()[2].count, crystals + 2);
+    EXPECT_EQ(state->items().back().itemId, 6001u);
+    EXPECT_EQ(state->items().back().count, 1u);
 }
 
 TEST_F(VampireHeartTest, AHeartWithoutAUsableAnswerChangesNothing) {
@@ -122,7 +122,7 @@ class ConfiscationTest : public ClubTest {
         FriendEntry friendEntry;
         friendEntry.qqNumber = 10002;
         friendEntry.name = "阿明";
-        probe->friends() = {friendEntry};
+        state->friends() = {friendEntry};
         readVampires();
         view.clearLogs();
     }
@@ -130,7 +130,7 @@ class ConfiscationTest : public ClubTest {
         std::shared_ptr<const GameMessage> reply = worker->session().UpdateData();
         const Cmd8Op1* data = ReplyCase<&GameMessageBody::case8, &Cmd8Union::case1>(reply.get());
         ASSERT_NE(data, nullptr);
-        probe->setVampireRecords(reply, data->vampires->vampires);
+        state->setVampireRecords(reply, data->vampires->vampires);
     }
     std::vector<std::uint32_t> vampiresLeft() const {
         std::vector<std::uint32_t> ids;
@@ -149,7 +149,7 @@ TEST_F(ConfiscationTest, VampiresOfOthersAreTakenAndTheExemptOnesLeft) {
 }
 
 TEST_F(ConfiscationTest, AFriendListedTwiceIsNamedTwice) {
-    probe->friends().push_back(probe->friends()[0]);
+    state->friends().push_back(state->friends()[0]);
     worker->ConfiscateVampires();
     EXPECT_EQ(view.logs(), (Lines{"干掉了【阿明（10002）】放的吸血鬼，获得金钱【300】",
                                   "干掉了【阿明（10002）】放的吸血鬼，获得金钱【300】",
@@ -172,7 +172,7 @@ TEST_F(ConfiscationTest, AnOwnerBeyondThirtyTwoBitsIsNoQqNumberToAskFor) {
     vampires.push_back(std::make_unique<Cmd25Op2Part1>());
     vampires.back()->vampireId = 80;
     vampires.back()->ownerQq = std::make_unique<UInt64Value>(1, 20001);
-    probe->setVampireRecords(reply, vampires);
+    state->setVampireRecords(reply, vampires);
     const std::size_t requests = world.requestCount();
     worker->ConfiscateVampires();
     EXPECT_EQ(world.requestCount(), requests);

@@ -74,10 +74,10 @@ TEST_F(WineStoreTest, LoadingTheStoreDerivesCapacityAndTheNextBoxCostFromTheBoxe
         item.upgradeSecondsLeft = 60;
         item.level = 4;
     }
-    probe->wineStore().push_back(wine(5, 2, 0));  // replaced whole
+    state->wineStore().push_back(wine(5, 2, 0));  // replaced whole
     worker->LoadWineStore(store);
 
-    const auto& loaded = probe->wineStore();
+    const auto& loaded = state->wineStore();
     ASSERT_EQ(loaded.size(), std::size(cases));
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         const Case& c = cases[i];
@@ -99,7 +99,7 @@ TEST_F(WineStoreTest, AStockUpgradeAddsABoxAndComesBackWhenItEnds) {
     EXPECT_EQ(view.logs(), std::vector<std::string>{"正在升级【啤酒】库存， 1 小时 后结束"});
     EXPECT_EQ(worker->player().money, 48000u);
     EXPECT_EQ(worker->player().gold, 200u);
-    const WineStoreEntry& upgraded = probe->wineStore()[0];
+    const WineStoreEntry& upgraded = state->wineStore()[0];
     EXPECT_EQ(upgraded.boxes, 3u);
     EXPECT_EQ(upgraded.capacity, 1050u);
     EXPECT_EQ(upgraded.nextBoxCost, 4000u);
@@ -142,8 +142,8 @@ TEST_F(WineStoreTest, OnlyAWineBelowTheBoxLimitThatTheMoneyAffordsIsUpgraded) {
         worker->Restart();
         view.clearLogs();
         options().maxUpStock = c.maxUpStock;
-        probe->player().money = c.money;
-        probe->wineStore() = c.store;
+        state->player().money = c.money;
+        state->wineStore() = c.store;
         const std::size_t requests = world.requestCount();
         worker->UpgradeStock();
 
@@ -172,7 +172,7 @@ TEST_F(WineStoreTest, ARefusedUpgradeChangesNothingAndTriesAgainInTenMinutes) {
         world.setFault(sim::GameWorld::Fault::None);
 
         EXPECT_EQ(view.logs(), std::vector<std::string>{"库存升级失败，10 分钟后回来查看！"});
-        EXPECT_EQ(probe->wineStore()[0].boxes, 2u);
+        EXPECT_EQ(state->wineStore()[0].boxes, 2u);
         EXPECT_EQ(worker->player().money, 50000u);
         EXPECT_EQ(dueInMs(queuedTask(kUpgradeStock)), 600'000 + kJitterMs);
     }
@@ -234,10 +234,10 @@ TEST_F(WineStoreTest, LowWinesFillTheFreeSlotsOfTheGlass) {
         SCOPED_TRACE(c.name);
         worker->Restart();
         view.clearLogs();
-        probe->player().glassLevel = c.glassLevel;
-        probe->player().mixingSlotsUsed = c.slotsUsed;
-        probe->mixingWineIds() = c.mixing;
-        probe->wineStore() = c.store;
+        state->player().glassLevel = c.glassLevel;
+        state->player().mixingSlotsUsed = c.slotsUsed;
+        state->mixingWineIds() = c.mixing;
+        state->wineStore() = c.store;
         const std::size_t requests = world.requestCount();
         worker->MixWine();
 
@@ -269,10 +269,10 @@ TEST_F(WineStoreTest, APurpleSlotMixesItsOwnTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.clearLogs();
-        probe->player().glassLevel = c.glassLevel;
-        probe->player().mixingSlotsUsed = c.slotsUsed;
-        probe->mixingWineIds().clear();
-        probe->wineStore() = {wine(3, 1, 0), wine(5, 1, 0)};
+        state->player().glassLevel = c.glassLevel;
+        state->player().mixingSlotsUsed = c.slotsUsed;
+        state->mixingWineIds().clear();
+        state->wineStore() = {wine(3, 1, 0), wine(5, 1, 0)};
         worker->MixWine();
 
         EXPECT_EQ(lastMixRequest(), c.mixed);
@@ -287,16 +287,16 @@ TEST_F(WineStoreTest, AMixTakesTheNewBarStateAndComesBackWhenItEnds) {
     EXPECT_EQ(view.logs(), std::vector<std::string>{"正在调制 【啤酒】【红酒】， 30 分 后结束"});
     EXPECT_EQ(worker->counters().winesMixed, 1u);
     EXPECT_EQ(worker->player().mixingSlotsUsed, 0u);
-    EXPECT_EQ(probe->mixingWineIds(), (std::vector<std::uint32_t>{1, 2}));
-    EXPECT_EQ(probe->mixingRecordCount(), 10u);
+    EXPECT_EQ(state->mixingWineIds(), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(state->mixingRecordCount(), 10u);
     EXPECT_EQ(dueInMs(queuedTask(kMixWine)), 1'800'000 + kJitterMs);
 
     // When the mix has ended the wines are full, and the next look finds
     // nothing to mix.
     clock.advance(1'800'000 + kJitterMs + 1);
     readAccount();
-    EXPECT_EQ(probe->wineStore()[0].stock, probe->wineStore()[0].capacity);
-    EXPECT_TRUE(probe->mixingWineIds().empty());
+    EXPECT_EQ(state->wineStore()[0].stock, state->wineStore()[0].capacity);
+    EXPECT_TRUE(state->mixingWineIds().empty());
     view.clearLogs();
     worker->MixWine();
     EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToMix});
@@ -307,7 +307,7 @@ TEST_F(WineStoreTest, ARefusedMixIsSilentAndEndsTheChain) {
         SCOPED_TRACE(otherCommand ? "a reply to another command" : "refused");
         worker->Restart();
         view.clearLogs();
-        probe->wineStore() = {wine(12, 1, 0)};  // the game has no such wine yet
+        state->wineStore() = {wine(12, 1, 0)};  // the game has no such wine yet
         if (otherCommand) world.setFault(sim::GameWorld::Fault::OtherCommand);
         worker->MixWine();
         world.setFault(sim::GameWorld::Fault::None);
@@ -320,7 +320,7 @@ TEST_F(WineStoreTest, ARefusedMixIsSilentAndEndsTheChain) {
 }
 
 TEST_F(WineStoreTest, AskingForTheStoreChangesNothing) {
-    const std::vector<WineStoreEntry> before = probe->wineStore();
+    const std::vector<WineStoreEntry> before = state->wineStore();
     worker->Restart();
     worker->UpdateWineStore();
 
@@ -330,7 +330,7 @@ TEST_F(WineStoreTest, AskingForTheStoreChangesNothing) {
     EXPECT_EQ(request->body->case14->subOp, 24);
     EXPECT_TRUE(view.logs().empty());
     EXPECT_EQ(queued().size(), 2u);  // the two of the restart
-    EXPECT_EQ(probe->wineStore().size(), before.size());
+    EXPECT_EQ(state->wineStore().size(), before.size());
 }
 
 }  // namespace

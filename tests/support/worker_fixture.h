@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,25 @@ class WorkerTest : public ::testing::Test {
     void runFor(std::uint64_t seconds) {
         const std::uint64_t end = clock.monotonicMs() + seconds * 1000;
         while (clock.monotonicMs() < end) worker->RunPass();
+    }
+
+    // The task that the next pass runs, when one is due.
+    std::optional<ScheduledTask> dueTask() {
+        if (worker->GetRunState() != AccountWorker::kRunning) return std::nullopt;
+        TaskQueue queue = worker->QueueSnapshot();
+        if (queue.empty() || queue.top().dueTick >= clock.monotonicMs()) return std::nullopt;
+        return queue.top();
+    }
+
+    // Moves the clock on, by at most `maxMs`, to just before the earliest
+    // queued task falls due: the passes skipped would have run nothing, only
+    // the panel refresh of every fifth pass is left out meanwhile.
+    void skipIdleTime(std::uint64_t maxMs) {
+        const std::uint64_t now = clock.monotonicMs();
+        std::uint64_t target = now + maxMs;
+        if (TaskQueue queue = worker->QueueSnapshot(); !queue.empty())
+            target = std::min(target, queue.top().dueTick);
+        if (target > now) clock.advance(target - now);
     }
 
     // The earliest queued task of the action; dueTick 0 when there is none.
