@@ -204,7 +204,9 @@ TEST_P(GameSessionServerFaultTest, AnyFailedExchangeIsNoReply) {
     server.setFaultMode(GetParam().fault);
     auto reply = session->GetUserInfo();
     EXPECT_EQ(static_cast<bool>(reply), GetParam().replies) << session->lastError();
-    if (reply) EXPECT_TRUE(reply->body->case2->op->case2);
+    if (reply) {
+        EXPECT_TRUE(reply->body->case2->op->case2);
+    }
     // Cookies of a refused reply never reach the jar.
     EXPECT_TRUE(client.GetCookie("redirected").empty());
 }
