@@ -27,6 +27,7 @@
 #include "automation/account_view.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
+#include "bench/quiet_page.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "records/tables/tables.h"
@@ -71,7 +72,7 @@ Seconds cpuTime() {
 
 // Counts what every account's page would show: reads of the account and
 // failures of the user-info action.
-class CountingView : public AccountView {
+class CountingView : public QuietPage {
   public:
     std::atomic<int> accountsRead{0};
     std::atomic<int> failures{0};
@@ -80,20 +81,6 @@ class CountingView : public AccountView {
         if (text == "获取用户信息失败！") ++failures;
     }
     void ShowPlayerInfo(PlayerState) override { ++accountsRead; }
-    void ShowCounters(SessionCounters) override {}
-    void ShowTasks(TaskQueue, std::uint64_t) override {}
-    void ShowWines(std::vector<WineStoreEntry>) override {}
-    void ShowFriends(std::vector<FriendEntry>) override {}
-    void ShowStaff(StaffState) override {}
-    void ShowItems(std::vector<ItemEntry>) override {}
-    void ShowPrivateRooms(std::vector<PrivateRoomEntry>) override {}
-};
-
-class SilentMessageBox : public MessageBoxSeam {
-  public:
-    MessageBoxAnswer show(const std::string&, const std::string&, MessageBoxButtons) override {
-        return MessageBoxAnswer::Ok;
-    }
 };
 
 struct Account {

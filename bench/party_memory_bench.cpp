@@ -22,6 +22,7 @@
 #include "automation/party_client.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "bench/quiet_page.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "protocol/error_map.h"
@@ -97,31 +98,16 @@ class RoomServerProcess {
 };
 
 // Counts how many accounts have joined a party.
-class JoinCountingView : public AccountView {
+class JoinCountingView : public QuietPage {
   public:
     explicit JoinCountingView(std::atomic<int>& joined) : joined_(joined) {}
     void AppendLog(std::string text) override {
         if (text == "加入了派对" && !counted_.exchange(true)) ++joined_;
     }
-    void ShowPlayerInfo(PlayerState) override {}
-    void ShowCounters(SessionCounters) override {}
-    void ShowTasks(TaskQueue, std::uint64_t) override {}
-    void ShowWines(std::vector<WineStoreEntry>) override {}
-    void ShowFriends(std::vector<FriendEntry>) override {}
-    void ShowStaff(StaffState) override {}
-    void ShowItems(std::vector<ItemEntry>) override {}
-    void ShowPrivateRooms(std::vector<PrivateRoomEntry>) override {}
 
   private:
     std::atomic<int>& joined_;
     std::atomic<bool> counted_{false};
-};
-
-class NoMessageBoxes : public MessageBoxSeam {
-  public:
-    MessageBoxAnswer show(const std::string&, const std::string&, MessageBoxButtons) override {
-        return MessageBoxAnswer::Ok;
-    }
 };
 
 void PartyAccounts(benchmark::State& state) {
@@ -139,7 +125,7 @@ void PartyAccounts(benchmark::State& state) {
     CMacros::GetInstance();
     CErrorMap::GetInstance();
     TimeSeededRandom random(systemClock());
-    NoMessageBoxes boxes;
+    SilentMessageBox boxes;
     InstallationSettings settings;
     settings.roomLoginHost = "127.0.0.1";
     settings.roomLoginPort = server.ports().login;
