@@ -126,9 +126,7 @@ void run(int accounts) {
     for (int i = 0; i < accounts; ++i) world.addAccount(kFirstQq + i, skeyOf(i));
     server.start();
 
-    InstallationSettings settings;
-    settings.gameDataHost = "127.0.0.1";
-    settings.gameDataPort = server.port();
+    InstallationSettings settings = sim::settingsFor(server);
     settings.gameWebHost = "game.test";
     const ConnectionTimeouts timeouts;
 

@@ -169,10 +169,7 @@ int main(int argc, char** argv) {
     sim::GameWorld world(server, systemClock());
     for (int i = 0; i < kPages; ++i) world.addAccount(10001 + i, "@sk" + std::to_string(10001 + i));
     server.start();
-    InstallationSettings settings;
-    settings.gameDataHost = "127.0.0.1";
-    settings.gameDataPort = server.port();
-    settings.gameWebHost = server.hostAndPort();
+    const InstallationSettings settings = sim::settingsFor(server);
 
     CGameConfig config(work / "config.xml", work);
     CResManager resources;

@@ -257,4 +257,15 @@ void LocalHttpServer::waitWhileSilent() {
     silentWake_.wait(lock, [this] { return stopping_; });
 }
 
+InstallationSettings settingsFor(const LocalHttpServer& server) {
+    InstallationSettings settings;
+    const std::string host = server.hostAndPort();
+    settings.gameDataHost = "127.0.0.1";
+    settings.gameDataPort = server.port();
+    settings.gameWebHost = host;
+    settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = host;
+    settings.updateHost = settings.noticeHost = settings.downloadHost = host;
+    return settings;
+}
+
 }  // namespace sim

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/installation_settings.h"
+
 namespace Poco::Net {
 class HTTPServer;
 }
@@ -115,5 +117,9 @@ class LocalHttpServer {
     std::condition_variable silentWake_;
     std::unique_ptr<Poco::Net::HTTPServer> server_;
 };
+
+// Installation settings that point the program's game data, web login,
+// game web, update and notice hosts at `server`.
+InstallationSettings settingsFor(const LocalHttpServer& server);
 
 }  // namespace sim

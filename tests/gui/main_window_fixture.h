@@ -91,13 +91,7 @@ class MainWindowTest : public ::testing::Test {
     }
 
     InstallationSettings settings() const {
-        InstallationSettings settings;
-        const std::string host = server.hostAndPort();
-        settings.gameDataHost = "127.0.0.1";
-        settings.gameDataPort = server.port();
-        settings.gameWebHost = host;
-        settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = host;
-        settings.updateHost = settings.noticeHost = settings.downloadHost = host;
+        InstallationSettings settings = sim::settingsFor(server);
         settings.updatePublicKey = keys.publicKeyHex;
         // A silent server costs a test a second, not minutes.
         settings.httpExchangeDeadline = std::chrono::seconds(1);

@@ -45,9 +45,7 @@ class GameWorldTest : public ::testing::Test {
     }
 
     InstallationSettings settings() const {
-        InstallationSettings settings;
-        settings.gameDataHost = "127.0.0.1";
-        settings.gameDataPort = server.port();
+        InstallationSettings settings = sim::settingsFor(server);
         settings.gameWebHost = "game.test";
         return settings;
     }

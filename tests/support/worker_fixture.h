@@ -53,13 +53,9 @@ class WorkerTest : public ::testing::Test {
     }
 
     InstallationSettings settings() const {
-        InstallationSettings settings;
-        const std::string local = "127.0.0.1:" + std::to_string(server.port());
-        settings.gameDataHost = "127.0.0.1";
-        settings.gameDataPort = server.port();
+        InstallationSettings settings = sim::settingsFor(server);
         settings.gameWebHost = "game.test";
-        settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = local;
-        settings.loginImageCacheHost = local;
+        settings.loginImageCacheHost = server.hostAndPort();
         return settings;
     }
 

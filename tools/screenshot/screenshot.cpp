@@ -61,11 +61,7 @@ int main(int argc, char** argv) {
     world.addAccount(kQq, kSkey);
     server.start();
 
-    InstallationSettings settings;
-    settings.gameDataHost = "127.0.0.1";
-    settings.gameDataPort = server.port();
-    settings.gameWebHost = server.hostAndPort();
-    settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost = server.hostAndPort();
+    const InstallationSettings settings = sim::settingsFor(server);
 
     CGameConfig config(work / "config.xml", work);
     CResManager resources;
