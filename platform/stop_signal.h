@@ -5,6 +5,10 @@
 #include <mutex>
 
 // A cooperative stop request that sleeping threads wake up for.
+//
+// A thread can name the stop it answers to (see Scope); waits deep inside a
+// call, such as a socket waiting for its peer, look it up through current()
+// so that a stop reaches them without being handed down every call.
 class StopSignal {
   public:
     void request() {
@@ -26,7 +30,33 @@ class StopSignal {
         return wake_.wait_for(lock, duration, [this] { return requested_; });
     }
 
+    // The stop the calling thread answers to; null when it answers to none.
+    static const StopSignal* current() { return currentSlot(); }
+
+    // Makes `stop` the calling thread's stop for the scope's lifetime.
+    class Scope {
+      public:
+        explicit Scope(const StopSignal& stop) : previous_(currentSlot()) { currentSlot() = &stop; }
+        ~Scope() { currentSlot() = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        const StopSignal* previous_;
+    };
+
+    // True when the calling thread's stop has been requested.
+    static bool currentRequested() {
+        const StopSignal* stop = current();
+        return stop && stop->requested();
+    }
+
   private:
+    static const StopSignal*& currentSlot() {
+        thread_local const StopSignal* slot = nullptr;
+        return slot;
+    }
+
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool requested_ = false;

@@ -15,6 +15,7 @@ struct StoppableThread::Runner : Poco::Runnable {
         int code = -1;
         std::string failure;
         try {
+            const StopSignal::Scope scope(*stop);
             code = body(*stop);
         } catch (const Poco::Exception& e) {
             failure = e.displayText();
@@ -26,6 +27,8 @@ struct StoppableThread::Runner : Poco::Runnable {
         std::lock_guard lock(owner.mutex_);
         owner.exitCode_ = code;
         owner.failure_ = std::move(failure);
+        // From here a stop belongs to the next run.
+        owner.stop_.reset();
     }
 
     StoppableThread& owner;
@@ -33,14 +36,21 @@ struct StoppableThread::Runner : Poco::Runnable {
     std::shared_ptr<const StopSignal> stop;
 };
 
-StoppableThread::StoppableThread() : stop_(std::make_shared<StopSignal>()) {}
+StoppableThread::StoppableThread() = default;
 
 StoppableThread::~StoppableThread() { stopAndJoin(); }
 
 bool StoppableThread::start(Body body, int stackBytes) {
     if (running()) return false;
     join();
-    runner_ = std::make_unique<Runner>(*this, std::move(body), stop_);
+    auto stop = std::make_shared<StopSignal>();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopForNextRun_) stop->request();
+        stopForNextRun_ = false;
+        stop_ = stop;
+    }
+    runner_ = std::make_unique<Runner>(*this, std::move(body), stop);
     thread_ = std::make_unique<Poco::Thread>();
     if (stackBytes > 0) {
         // The system takes stack sizes in whole pages only.
@@ -52,6 +62,7 @@ bool StoppableThread::start(Body body, int stackBytes) {
     } catch (const Poco::Exception& e) {
         thread_.reset();
         std::lock_guard lock(mutex_);
+        stop_.reset();
         exitCode_ = -1;
         failure_ = e.displayText();
         return false;
@@ -59,19 +70,29 @@ bool StoppableThread::start(Body body, int stackBytes) {
     return true;
 }
 
-void StoppableThread::requestStop() { stop_->request(); }
+bool StoppableThread::stopRunningBody() {
+    if (!stop_) return false;
+    stop_->request();
+    return true;
+}
+
+void StoppableThread::requestStop() {
+    std::lock_guard lock(mutex_);
+    if (!stopRunningBody()) stopForNextRun_ = true;
+}
 
 void StoppableThread::join() {
     if (!thread_) return;
     thread_->join();
     thread_.reset();
     runner_.reset();
-    // A stop asked for before the next start belongs to that run.
-    stop_ = std::make_shared<StopSignal>();
 }
 
 void StoppableThread::stopAndJoin() {
-    requestStop();
+    {
+        std::lock_guard lock(mutex_);
+        stopRunningBody();
+    }
     join();
 }
 

@@ -8,14 +8,20 @@
 
 #include <algorithm>
 
+#include "platform/stop_signal.h"
+
+POCO_IMPLEMENT_EXCEPTION(ExchangeStopped, Poco::IOException, "Exchange stopped")
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 Poco::Timespan toTimespan(std::chrono::microseconds us) { return Poco::Timespan(us.count()); }
 
-// The kernel time-out of each blocking call is set afresh to what is left of
-// the step's time-out and of the exchange, whichever is shorter.
+// Each blocking call first waits for the socket in short slices, watching
+// the waiting thread's stop, for at most what is left of the step's time-out
+// and of the exchange, whichever is shorter; the call itself then finds its
+// data (or room) ready.
 class DeadlineSocketImpl final : public Poco::Net::StreamSocketImpl {
   public:
     explicit DeadlineSocketImpl(const ConnectionTimeouts& timeouts)
@@ -28,16 +34,17 @@ class DeadlineSocketImpl final : public Poco::Net::StreamSocketImpl {
         connect(address, toTimespan(timeouts_.connect));
     }
     void connect(const Poco::Net::SocketAddress& address, const Poco::Timespan&) override {
-        guarded([&] { StreamSocketImpl::connect(address, toTimespan(wait(timeouts_.connect))); });
+        const auto stepEnd = stepDeadline(timeouts_.connect);
+        connectNB(address);
+        awaitSocket(SELECT_READ | SELECT_WRITE | SELECT_ERROR, stepEnd, "connect");
+        if (const int error = socketError()) SocketImpl::error(error, address.toString());
+        setBlocking(true);
     }
 
     int receiveBytes(void* buffer, int length, int flags) override {
-        int received = 0;
-        guarded([&] {
-            SocketImpl::setReceiveTimeout(toTimespan(wait(timeouts_.receive)));
-            received = SocketImpl::receiveBytes(buffer, length, flags);
-        });
-        return received;
+        awaitSocket(SELECT_READ, stepDeadline(timeouts_.receive), "receive");
+        SocketImpl::setReceiveTimeout(toTimespan(timeouts_.receive));
+        return SocketImpl::receiveBytes(buffer, length, flags);
     }
 
     // One send per wait, so that a peer that reads slowly cannot stretch
@@ -46,11 +53,9 @@ class DeadlineSocketImpl final : public Poco::Net::StreamSocketImpl {
         const char* next = static_cast<const char*>(buffer);
         int sent = 0;
         while (sent < length) {
-            int n = 0;
-            guarded([&] {
-                SocketImpl::setSendTimeout(toTimespan(wait(timeouts_.send)));
-                n = SocketImpl::sendBytes(next + sent, length - sent, flags);
-            });
+            awaitSocket(SELECT_WRITE, stepDeadline(timeouts_.send), "send");
+            SocketImpl::setSendTimeout(toTimespan(timeouts_.send));
+            const int n = SocketImpl::sendBytes(next + sent, length - sent, flags);
             if (n <= 0) break;
             sent += n;
         }
@@ -60,22 +65,24 @@ class DeadlineSocketImpl final : public Poco::Net::StreamSocketImpl {
   private:
     ~DeadlineSocketImpl() override = default;
 
-    std::chrono::microseconds wait(std::chrono::milliseconds step) const {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - Clock::now());
-        // A zero kernel time-out would mean no time-out at all.
-        if (left < std::chrono::milliseconds(1)) throw deadlinePassed();
-        return std::min<std::chrono::microseconds>(step, left);
+    Clock::time_point stepDeadline(std::chrono::milliseconds step) const {
+        return std::min(Clock::now() + step, deadline_);
     }
 
-    // A step cut short by the deadline says so.
-    template <class Step>
-    void guarded(Step step) const {
-        try {
-            step();
-        } catch (const Poco::TimeoutException&) {
-            if (Clock::now() >= deadline_) throw deadlinePassed();
-            throw;
+    // Returns once the socket is ready for `mode`; throws on a stop of the
+    // waiting thread or when `until` passes.
+    void awaitSocket(int mode, Clock::time_point until, const char* step) {
+        const StopSignal* stop = StopSignal::current();
+        for (;;) {
+            if (stop && stop->requested()) throw ExchangeStopped(step);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+            if (left <= std::chrono::microseconds::zero()) {
+                if (until >= deadline_) throw deadlinePassed();
+                throw Poco::TimeoutException(std::string(step) + " timed out");
+            }
+            if (poll(toTimespan(std::min<std::chrono::microseconds>(left, kStopCheckSlice)), mode))
+                return;
         }
     }
 

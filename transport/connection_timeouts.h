@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Poco/Exception.h>
+
 #include <chrono>
 
 #include "platform/installation_settings.h"
@@ -20,6 +22,13 @@ struct ConnectionTimeouts {
     std::chrono::milliseconds exchange{InstallationSettings{}.httpExchangeDeadline};
 };
 
+// A wait given up because the waiting thread's stop was requested: the
+// exchange was stopped, the peer did nothing wrong.
+POCO_DECLARE_EXCEPTION(, ExchangeStopped, Poco::IOException)
+
+// How often a waiting socket looks at its thread's stop.
+inline constexpr std::chrono::milliseconds kStopCheckSlice{50};
+
 // The time-outs with the installation's exchange deadline.
 ConnectionTimeouts connectionTimeoutsFor(const InstallationSettings& settings);
 
@@ -28,4 +37,6 @@ void applyTimeouts(Poco::Net::HTTPClientSession& session, const ConnectionTimeou
 // An unconnected socket whose every wait (connect, each send, each receive)
 // lasts at most its step's time-out and never past `timeouts.exchange` from
 // now; past that, each step fails with a time-out that names the deadline.
+// Waits also end, with ExchangeStopped, within kStopCheckSlice of a stop of
+// the thread that waits (StopSignal::current()).
 Poco::Net::StreamSocket exchangeSocket(const ConnectionTimeouts& timeouts);

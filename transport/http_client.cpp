@@ -63,8 +63,12 @@ std::string HttpClient::Get(std::string address) {
 std::string HttpClient::Request(int method, std::string address, HeaderList headers,
                                 std::string body) {
     lastError_.clear();
+    stopped_ = false;
     try {
         return exchange(method, address, headers, body);
+    } catch (const ExchangeStopped& e) {
+        lastError_ = e.displayText();
+        stopped_ = true;
     } catch (const Poco::Exception& e) {
         lastError_ = e.displayText();
     } catch (const std::exception& e) {

@@ -30,6 +30,9 @@ class HttpClient {
 
     // Why the last request gave "" (empty after a success).
     const std::string& lastError() const { return lastError_; }
+    // True when the last request was given up because the calling thread's
+    // stop was requested (StopSignal::current()): no fault of the server.
+    bool stopped() const { return stopped_; }
     const CookieJar& cookieJar() const { return cookieJar_; }
 
   private:
@@ -39,4 +42,5 @@ class HttpClient {
     CookieJar cookieJar_;
     ConnectionTimeouts timeouts_;
     std::string lastError_;
+    bool stopped_ = false;
 };

@@ -88,6 +88,34 @@ TEST(StoppableThread, AStopRequestedBeforeTheStartIsKeptForThatRunOnly) {
     }
 }
 
+// A stop asked for while no body runs, also after one ended on its own,
+// waits for the next start; stopAndJoin only ends what runs.
+TEST(StoppableThread, AStopBetweenRunsIsKeptForTheNextRun) {
+    StoppableThread thread;
+    const auto sawStop = [](const StopSignal& stop) { return stop.requested() ? 1 : 0; };
+    ASSERT_TRUE(thread.start(sawStop));
+    while (thread.running()) std::this_thread::yield();
+    thread.requestStop();  // the run ended on its own, not joined yet
+    ASSERT_TRUE(thread.start(sawStop));
+    thread.join();
+    EXPECT_EQ(thread.exitCode(), 1);
+
+    ASSERT_TRUE(thread.start(sawStop));
+    thread.join();
+    thread.stopAndJoin();  // nothing runs: nothing is kept
+    ASSERT_TRUE(thread.start(sawStop));
+    thread.join();
+    EXPECT_EQ(thread.exitCode(), 0);
+}
+
+TEST(StoppableThread, TheBodyRunsWithItsStopAsTheThreadsCurrentOne) {
+    StoppableThread thread;
+    EXPECT_EQ(StopSignal::current(), nullptr);
+    thread.start([](const StopSignal& stop) { return StopSignal::current() == &stop ? 1 : 0; });
+    thread.join();
+    EXPECT_EQ(thread.exitCode(), 1);
+}
+
 TEST(StoppableThread, AnExceptionStaysInsideTheThread) {
     StoppableThread thread;
     thread.start([](const StopSignal&) -> int { throw std::runtime_error("broken body"); });

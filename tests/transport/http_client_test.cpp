@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <sstream>
+#include <thread>
 
+#include "platform/stoppable_thread.h"
 #include "sim/local_http_server.h"
 #include "tests/support/raw_http_peer.h"
 
@@ -319,6 +322,58 @@ TEST(HttpClientFraming, OnlyWhollyReceivedBodiesCount) {
         EXPECT_EQ(client.lastError().empty(), !c.body.empty())
             << c.name << ": " << client.lastError();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stop of the thread that waits ends the exchange within a fraction of a
+// second, whatever the peer does, and says it was a stop.
+TEST(HttpClientStop, AStopOfTheWaitingThreadEndsTheExchangeAtOnce) {
+    const auto silentFor = [](std::chrono::milliseconds length) {
+        return [length](RawHttpPeer::Link& link) { link.pause(length); };
+    };
+    struct Case {
+        const char* name;
+        RawHttpPeer::Responder responder;
+    };
+    const Case cases[] = {
+        {"silent before the head", silentFor(20s)},
+        {"silent inside the body",
+         [](RawHttpPeer::Link& link) {
+             link.send("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nx");
+             link.pause(20s);
+         }},
+    };
+    for (const Case& c : cases) {
+        RawHttpPeer peer(c.responder);
+        HttpClient client(ConnectionTimeouts{30s, 30s, 30s, 120s});
+        StoppableThread thread;
+        std::promise<void> waiting;
+        thread.start([&](const StopSignal&) {
+            waiting.set_value();
+            return client.Get(peer.url("/stall")).empty() ? 0 : 1;
+        });
+        waiting.get_future().wait();
+        std::this_thread::sleep_for(200ms);  // the request is out and waits
+        const auto asked = std::chrono::steady_clock::now();
+        thread.stopAndJoin();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << c.name;
+        EXPECT_EQ(thread.exitCode(), 0) << c.name;
+        EXPECT_TRUE(client.stopped()) << c.name << ": " << client.lastError();
+    }
+
+    // A stop that never comes changes nothing, and a failure is no stop.
+    RawHttpPeer refusing([](RawHttpPeer::Link& link) {
+        link.send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    HttpClient client(shortTimeouts());
+    StoppableThread thread;
+    thread.start([&](const StopSignal&) { return client.Get(refusing.url("/x")).empty() ? 0 : 1; });
+    thread.join();
+    EXPECT_FALSE(client.stopped());
+    EXPECT_NE(client.lastError(), "");
 }
 
 }  // namespace
