@@ -261,10 +261,9 @@ bool CGameConfig::write() {
         }
         Attributes element(userElements[index++]);
         for (const auto& attribute : userAttributes()) {
-            element.set(attribute.name,
-                        std::string_view(attribute.name) == "pwd"
-                            ? storedPassword(record->pwd, sealedPasswords_[id])
-                            : attributeText(*record, attribute));
+            element.set(attribute.name, std::string_view(attribute.name) == "pwd"
+                                            ? storedPassword(record->pwd, sealedPasswords_[id])
+                                            : attributeText(*record, attribute));
         }
     }
 

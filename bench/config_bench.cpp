@@ -5,9 +5,9 @@
 //
 // The file loaded holds one short `user` element per account, as a file
 // written by hand or by an older version would: 16,000 of them stay under
-// the size ceiling. Saving writes every option of every account, which for
-// that many accounts outgrows the ceiling: the save then stops short of the
-// disk, after all the work of building the text.
+// the size ceiling. Saving writes every option of every account, which from
+// about 2,000 accounts on outgrows the ceiling: the save then stops short of
+// the disk, after all the work of building the text.
 
 #include <benchmark/benchmark.h>
 

@@ -451,9 +451,8 @@ TEST_F(GameConfigTest, AStoredPasswordThatDoesNotOpenIsKeptAsStoredAndReported) 
         std::optional<std::string> keyContent;  // none: no key file
         const char* reason;
     };
-    for (const Case& c :
-         {Case{std::nullopt, "不存在"}, Case{"", "是空的"}, Case{"damaged", "已损坏"},
-          Case{std::string(32, 'k'), "不符"}}) {
+    for (const Case& c : {Case{std::nullopt, "不存在"}, Case{"", "是空的"},
+                          Case{"damaged", "已损坏"}, Case{std::string(32, 'k'), "不符"}}) {
         write(stored);
         fs::remove(keyFile);
         if (c.keyContent) std::ofstream(keyFile) << *c.keyContent;

@@ -143,8 +143,8 @@ TEST_F(UpdateTest, AnyEntryThatWouldLeaveTheWorkingDirectoryRefusesTheWholeArchi
           sim::ZipEntry{"deep/../../escaped2.txt", "x"}, sim::ZipEntry{"shortcut", "/etc", true},
           sim::ZipEntry{"linked/through.txt", "x"}}) {
         // Good entries on either side of the refused one.
-        host.publish(41, sim::makeZipArchive(
-                             {{"added/new.txt", "new"}, escaping, {"kuvo", "new program"}}));
+        host.publish(
+            41, sim::makeZipArchive({{"added/new.txt", "new"}, escaping, {"kuvo", "new program"}}));
         std::vector<std::string> refused;
         EXPECT_EQ(InstallUpdate(job(), stop, &refused), UpdateOutcome::Refused) << escaping.name;
         EXPECT_EQ(refused, std::vector<std::string>{escaping.name});
