@@ -73,9 +73,7 @@ class NestingDepth : public Poco::XML::DefaultHandler {
 };
 
 // Line breaks and tabs in an attribute would read back as blanks.
-std::string escaped(const std::string& text, bool attribute) {
-    std::string out;
-    out.reserve(text.size());
+void appendEscaped(const std::string& text, bool attribute, std::string& out) {
     for (char c : text) {
         switch (c) {
             case '&':
@@ -103,7 +101,6 @@ std::string escaped(const std::string& text, bool attribute) {
                 out += c;
         }
     }
-    return out;
 }
 
 // Elements whose children are all markup are laid out one child a line;
@@ -123,10 +120,15 @@ void write(const Node& node, int depth, bool indented, std::string& out) {
         case Node::ELEMENT_NODE: {
             out += indent + "<" + node.nodeName();
             const Poco::XML::AutoPtr<Poco::XML::NamedNodeMap> attributes = node.attributes();
-            for (unsigned long i = 0; i < attributes->length(); ++i) {
-                const Node* attribute = attributes->item(i);
-                out += " " + attribute->nodeName() + "=\"" + escaped(attribute->nodeValue(), true) +
-                       "\"";
+            // An element's attributes are linked one to the next, as its map
+            // walks them; asking the map by index would walk from the first.
+            for (const Node* attribute = attributes->item(0); attribute;
+                 attribute = attribute->nextSibling()) {
+                out += ' ';
+                out += attribute->nodeName();
+                out += "=\"";
+                appendEscaped(attribute->nodeValue(), true, out);
+                out += '"';
             }
             if (!node.hasChildNodes()) {
                 out += "/>" + lineEnd;
@@ -140,7 +142,7 @@ void write(const Node& node, int depth, bool indented, std::string& out) {
             break;
         }
         case Node::TEXT_NODE:
-            out += escaped(node.nodeValue(), false);
+            appendEscaped(node.nodeValue(), false, out);
             break;
         case Node::CDATA_SECTION_NODE:
             out += "<![CDATA[" + node.nodeValue() + "]]>";

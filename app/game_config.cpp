@@ -1,53 +1,132 @@
 #include "app/game_config.h"
 
+#include <Poco/DOM/Attr.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
+#include <Poco/DOM/NamedNodeMap.h>
+#include <Poco/DOM/NodeAppender.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>
 #include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
-#include <Poco/Util/XMLConfiguration.h>
+#include <Poco/NumberFormatter.h>
+#include <Poco/NumberParser.h>
+#include <Poco/String.h>
 
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "app/config_file.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/hex.h"
+#include "platform/seams.h"
 
 namespace {
 
-std::string userKey(std::size_t index, const char* attribute) {
-    return Poco::format("users.user[%z][@%s]", index, std::string(attribute));
+using Poco::XML::Attr;
+using Poco::XML::Element;
+using Poco::XML::Node;
+
+constexpr const char* kNoticeCaption = "温馨提示";
+// Accounts named in the line about unopened passwords; the rest are counted.
+constexpr std::size_t kNamedAccounts = 10;
+
+// The first child element of `parent` with that name; made at the end when
+// there is none and `make` is set.
+Element* childElement(Element* parent, const std::string& name, bool make = false) {
+    if (!parent) return nullptr;
+    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() == Node::ELEMENT_NODE && child->nodeName() == name)
+            return static_cast<Element*>(child);
+    }
+    if (!make) return nullptr;
+    Poco::AutoPtr<Element> made = parent->ownerDocument()->createElement(name);
+    parent->appendChild(made.get());
+    return made.get();
 }
+
+// An element's attributes by name, gathered in one pass: the element's own
+// look-ups walk its attributes from the first each time.
+class Attributes {
+  public:
+    explicit Attributes(Element* element) : element_(element) {
+        if (!element) return;
+        const Poco::AutoPtr<Poco::XML::NamedNodeMap> attributes = element->attributes();
+        // An element's attributes are linked one to the next, as its map
+        // walks them; asking the map by index would walk from the first.
+        for (Node* attribute = attributes->item(0); attribute; attribute = attribute->nextSibling())
+            byName_.emplace(attribute->nodeName(), static_cast<Attr*>(attribute));
+    }
+
+    // nullptr when the element or the attribute is missing.
+    const std::string* find(std::string_view name) const {
+        const auto found = byName_.find(name);
+        return found == byName_.end() ? nullptr : &found->second->value();
+    }
+
+    // Changes the attribute where it is, or adds it after the others.
+    void set(const std::string& name, const std::string& value) {
+        if (const auto found = byName_.find(name); found != byName_.end()) {
+            found->second->setValue(value);
+            return;
+        }
+        Poco::AutoPtr<Attr> attribute = element_->ownerDocument()->createAttribute(name);
+        attribute->setValue(value);
+        element_->setAttributeNode(attribute.get());
+        byName_.emplace(attribute->nodeName(), attribute.get());
+    }
+
+  private:
+    Element* element_;
+    std::unordered_map<std::string_view, Attr*> byName_;
+};
 
 // The file holds UTF-8; the records hold code page 936.
-std::string readText(const Poco::Util::XMLConfiguration& document, const std::string& key) {
-    return utf8ToCp936(document.getString(key, ""));
-}
+std::string readText(const std::string* value) { return value ? utf8ToCp936(*value) : ""; }
 
-void writeText(Poco::Util::XMLConfiguration& document, const std::string& key,
-               const std::string& value) {
-    document.setString(key, cp936ToUtf8(value));
-}
-
-// A value that is not a number keeps the field's default.
-std::int32_t readNumber(const Poco::Util::XMLConfiguration& document, const std::string& key,
-                        std::int32_t fallback) {
-    try {
-        return document.getInt(key, fallback);
-    } catch (const Poco::Exception&) {
-        return fallback;
+// A value that is not a number keeps the field's default. Numbers read as
+// the configuration classes of the library read them: "0x" starts a
+// hexadecimal one.
+std::int32_t readNumber(const std::string* value, std::int32_t fallback) {
+    if (!value) return fallback;
+    if (Poco::icompare(value->substr(0, 2), "0x") == 0) {
+        unsigned hexadecimal = 0;
+        return Poco::NumberParser::tryParseHex(value->substr(2), hexadecimal)
+                   ? static_cast<std::int32_t>(hexadecimal)
+                   : fallback;
     }
+    int number = 0;
+    return Poco::NumberParser::tryParse(*value, number) ? number : fallback;
+}
+
+// An option as the file holds it.
+std::string attributeText(const UserConfig& record, const UserAttribute& attribute) {
+    return std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), std::string UserConfig::*>)
+                return cp936ToUtf8(record.*member);
+            else
+                return Poco::NumberFormatter::format(record.*member);
+        },
+        attribute.field);
 }
 
 bool isDigest(const std::string& text) { return text.size() == 32 && isHex(text); }
 
 Poco::AutoPtr<Poco::XML::Document> emptyDocument() {
     Poco::AutoPtr<Poco::XML::Document> document = new Poco::XML::Document;
-    Poco::AutoPtr<Poco::XML::Element> root = document->createElement("config");
+    Poco::AutoPtr<Element> root = document->createElement("config");
     document->appendChild(root.get());
     return document;
+}
+
+// One line for the account's log or a message box.
+std::string oneLine(std::string text) {
+    Poco::replaceInPlace(text, std::string("\n"), std::string("；"));
+    return text;
 }
 
 }  // namespace
@@ -74,12 +153,12 @@ void CGameConfig::report(const std::string& problem) {
 void CGameConfig::setAside(const std::string& reason) {
     const std::string stamp =
         Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y%m%d-%H%M%S");
-    const std::filesystem::path aside = file_.string() + ".unreadable-" + stamp;
-    std::error_code error;
-    std::filesystem::rename(file_, aside, error);
-    report(error ? file_.string() + " is unreadable (" + reason +
-                       ") and could not be set aside: " + error.message()
-                 : file_.string() + " is unreadable (" + reason + "); kept as " + aside.string());
+    std::string error;
+    const auto aside = moveToUnusedName(file_, file_.string() + ".unreadable-" + stamp, error);
+    report(aside ? Poco::format("%s 无法使用（%s），已改名为 %s，本次启动没有载入任何号码。",
+                                file_.string(), reason, aside->string())
+                 : Poco::format("%s 无法使用（%s），也无法改名（%s），本次启动没有载入任何号码。",
+                                file_.string(), reason, error));
 }
 
 void CGameConfig::Load() {
@@ -93,31 +172,47 @@ void CGameConfig::Load() {
         if (std::filesystem::exists(file_)) setAside(e.displayText());
         tree_ = emptyDocument();
     }
-    document_ = new Poco::Util::XMLConfiguration(tree_);
+    // Nothing listens to the tree: telling of every change would only cost.
+    tree_->suspendEvents();
+    Element* root = tree_->documentElement();
 
-    defaultAccount_.id = readText(*document_, "default[@id]");
+    const Attributes defaultElement(childElement(root, "default"));
+    defaultAccount_.id = readText(defaultElement.find("id"));
+    const std::string* defaultPassword = defaultElement.find("pwd");
     defaultAccount_.pwd =
-        readPassword(document_->getString("default[@pwd]", ""), sealedDefaultPassword_);
+        readPassword(defaultPassword ? *defaultPassword : "", sealedDefaultPassword_);
     sealedPasswords_.clear();
 
-    Poco::Util::AbstractConfiguration::Keys users;
-    document_->keys("users", users);
+    // Every child element of "users" counts as an account; the n-th is read
+    // from the n-th `user` element, and one without such an element gets
+    // every default.
+    std::size_t count = 0;
+    std::vector<Element*> userElements;
+    if (Element* users = childElement(root, "users")) {
+        for (Node* child = users->firstChild(); child; child = child->nextSibling()) {
+            if (child->nodeType() != Node::ELEMENT_NODE) continue;
+            ++count;
+            if (child->nodeName() == "user") userElements.push_back(static_cast<Element*>(child));
+        }
+    }
     const UserConfig defaults;
-    for (std::size_t i = 0; i < users.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Attributes element(i < userElements.size() ? userElements[i] : nullptr);
         auto record = std::make_unique<UserConfig>();
         for (const auto& attribute : userAttributes()) {
-            const std::string key = userKey(i, attribute.name);
+            const std::string* value = element.find(attribute.name);
             std::visit(
                 [&](auto member) {
                     if constexpr (std::is_same_v<decltype(member), std::string UserConfig::*>)
-                        (*record).*member = readText(*document_, key);
+                        (*record).*member = readText(value);
                     else
-                        (*record).*member = readNumber(*document_, key, defaults.*member);
+                        (*record).*member = readNumber(value, defaults.*member);
                 },
                 attribute.field);
         }
         SealedPassword sealed;
-        record->pwd = readPassword(document_->getString(userKey(i, "pwd"), ""), sealed);
+        const std::string* password = element.find("pwd");
+        record->pwd = readPassword(password ? *password : "", sealed);
         const std::string id = record->id;
         if (sealed.sealed.empty())
             sealedPasswords_.erase(id);
@@ -125,58 +220,76 @@ void CGameConfig::Load() {
             sealedPasswords_[id] = std::move(sealed);
         accounts_[id] = std::move(record);
     }
-
-    const auto unopened = [](const SealedPassword& password) {
-        return !password.sealed.empty() && password.digest.empty();
-    };
-    if (unopened(sealedDefaultPassword_)) reportUnopenedPassword("the default account");
-    for (const auto& [id, sealed] : sealedPasswords_)
-        if (unopened(sealed)) reportUnopenedPassword("account " + id);
+    reportUnopenedPasswords();
 }
 
-bool CGameConfig::Save() {
+bool CGameConfig::Save(std::string* problem) {
     std::lock_guard lock(mutex_);
-    lastProblem_.clear();
-    if (!document_) {
-        tree_ = emptyDocument();
-        document_ = new Poco::Util::XMLConfiguration(tree_);
-    }
-    writeText(*document_, "default[@id]", defaultAccount_.id);
-    document_->setString("default[@pwd]",
-                         storedPassword(defaultAccount_.pwd, sealedDefaultPassword_));
+    const bool written = write();
+    if (problem) *problem = lastProblem_;
+    return written;
+}
 
+bool CGameConfig::write() {
+    lastProblem_.clear();
+    if (!tree_) {
+        tree_ = emptyDocument();
+        tree_->suspendEvents();
+    }
+    Element* root = tree_->documentElement();
+
+    Attributes defaultElement(childElement(root, "default", true));
+    defaultElement.set("id", cp936ToUtf8(defaultAccount_.id));
+    defaultElement.set("pwd", storedPassword(defaultAccount_.pwd, sealedDefaultPassword_));
+
+    // The accounts go into the `user` elements in order, new elements after
+    // the last child; surplus elements stay as they are.
+    Element* users = childElement(root, "users", true);
+    std::vector<Element*> userElements;
+    for (Node* child = users->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() == Node::ELEMENT_NODE && child->nodeName() == "user")
+            userElements.push_back(static_cast<Element*>(child));
+    }
+    // Appending one by one would walk all the children each time.
+    Poco::XML::NodeAppender appender(users);
     std::size_t index = 0;
-    for (const auto& entry : accounts_) {
-        const auto& record = entry.second;
-        for (const auto& attribute : userAttributes()) {
-            const std::string key = userKey(index, attribute.name);
-            std::visit(
-                [&](auto member) {
-                    if constexpr (std::is_same_v<decltype(member), std::string UserConfig::*>)
-                        writeText(*document_, key, (*record).*member);
-                    else
-                        document_->setInt(key, (*record).*member);
-                },
-                attribute.field);
+    for (const auto& [id, record] : accounts_) {
+        if (index == userElements.size()) {
+            Poco::AutoPtr<Element> made = tree_->createElement("user");
+            appender.appendChild(made.get());
+            userElements.push_back(made.get());
         }
-        document_->setString(userKey(index, "pwd"),
-                             storedPassword(record->pwd, sealedPasswords_[entry.first]));
-        ++index;
+        Attributes element(userElements[index++]);
+        for (const auto& attribute : userAttributes()) {
+            element.set(attribute.name, std::string_view(attribute.name) == "pwd"
+                                            ? storedPassword(record->pwd, sealedPasswords_[id])
+                                            : attributeText(*record, attribute));
+        }
     }
 
     const std::string text = formatConfigDocument(*tree_);
     // The next start would set such a file aside; the one on disk stays.
     if (text.size() > kConfigFileCeiling) {
-        report(Poco::format("%s not written: it would be larger than %Lu bytes", file_.string(),
+        report(Poco::format("%s 会超过 %Lu 字节，没有保存，原来的文件保持不变。", file_.string(),
                             static_cast<std::uint64_t>(kConfigFileCeiling)));
         return false;
     }
     std::string error;
     if (!replaceFileAtomically(file_, text, file_.string() + ".bak", error)) {
-        report(error);
+        report(Poco::format("%s 没有保存（%s）。", file_.string(), error));
         return false;
     }
     return true;
+}
+
+void CGameConfig::TellSaveProblem(const std::string& problem, MessageBoxSeam& messageBoxes,
+                                  const std::function<void(const std::string&)>& log) {
+    if (problem.empty()) return;
+    const std::string line = "保存配置失败：" + oneLine(problem);
+    log(line);
+    if (!saveProblemShown_.exchange(true))
+        messageBoxes.show(kNoticeCaption, line + "\n以后保存失败只记在号码的日志里。",
+                          MessageBoxButtons::Ok);
 }
 
 // The digest that a stored password form holds; a protected form also goes
@@ -188,11 +301,24 @@ std::string CGameConfig::readPassword(const std::string& stored, SealedPassword&
     return sealed.digest;
 }
 
-void CGameConfig::reportUnopenedPassword(const std::string& owner) {
+void CGameConfig::reportUnopenedPasswords() {
+    const auto unopened = [](const SealedPassword& password) {
+        return !password.sealed.empty() && password.digest.empty();
+    };
+    std::vector<std::string> owners;
+    if (unopened(sealedDefaultPassword_)) owners.push_back("默认号码");
+    for (const auto& [id, sealed] : sealedPasswords_)
+        if (unopened(sealed)) owners.push_back(id);
+    if (owners.empty()) return;
+
     std::string reason = protection_.keyProblem();
-    if (reason.empty()) reason = "it does not open with " + protection_.keyFile().string();
-    report("the stored password of " + owner + " cannot be read (" + reason +
-           "); it is kept as stored until a login stores a new one");
+    if (reason.empty()) reason = "与密钥文件 " + protection_.keyFile().string() + " 不符";
+    std::string named;
+    for (std::size_t i = 0; i < owners.size() && i < kNamedAccounts; ++i)
+        named += (i == 0 ? "" : "、") + owners[i];
+    if (owners.size() > kNamedAccounts) named += Poco::format(" 等 %z 个", owners.size());
+    report(Poco::format("保存的密码无法解开（%s），密码原样保留，登录时请重新输入：%s", reason,
+                        named));
 }
 
 std::string CGameConfig::storedPassword(const std::string& digest, SealedPassword& sealed) {
@@ -202,8 +328,9 @@ std::string CGameConfig::storedPassword(const std::string& digest, SealedPasswor
     std::string fresh = protection_.protect(digest);
     if (fresh.empty()) {
         const std::string keyProblem = protection_.keyProblem();
-        report("a new password was not stored: it cannot be protected" +
-               (keyProblem.empty() ? std::string() : " (" + keyProblem + ")"));
+        report("新密码无法加密，没有保存" +
+               (keyProblem.empty() ? std::string() : "（" + keyProblem + "）") +
+               "，下次登录请重新输入。");
         return sealed.sealed;
     }
     sealed = {fresh, digest};

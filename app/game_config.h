@@ -2,7 +2,9 @@
 
 #include <Poco/AutoPtr.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,12 +14,10 @@
 #include "platform/data_protection.h"
 #include "protocol/singleton.h"
 
-namespace Poco::Util {
-class XMLConfiguration;
-}
 namespace Poco::XML {
 class Document;
 }
+class MessageBoxSeam;
 
 // The program's settings file config.xml: the default account and every
 // account's options.
@@ -35,8 +35,16 @@ class CGameConfig : public CSingleton<CGameConfig> {
     // written back unchanged by Save.
     void Load();
     // Writes the whole file; false (and LastProblem()) when it could not.
-    // A file larger than kConfigFileCeiling is not written.
-    bool Save();
+    // A file larger than kConfigFileCeiling is not written. `problem`, when
+    // given, gets what this save did not keep ("" when it kept everything),
+    // also when the file was written.
+    bool Save(std::string* problem = nullptr);
+
+    // Tells the user what a save did not keep: `log` gets a line for the
+    // account's log, and the first time in the run a message box says it
+    // too. Nothing when `problem` is "".
+    void TellSaveProblem(const std::string& problem, MessageBoxSeam& messageBoxes,
+                         const std::function<void(const std::string&)>& log);
 
     // Never null: an unknown account gets a record with every default.
     UserConfig* GetUser(std::string qq);
@@ -47,11 +55,12 @@ class CGameConfig : public CSingleton<CGameConfig> {
     // while another thread may save.
     std::unique_lock<std::recursive_mutex> Lock();
 
-    // What went wrong in the last Load or Save, one line each; "" when
-    // nothing did.
+    // What went wrong in the last Load or Save, one line each, in the
+    // user's words; "" when nothing did.
     std::string LastProblem() const;
 
   private:
+    bool write();
     void report(const std::string& problem);
     void setAside(const std::string& reason);
     // A protected password as the file holds it, and the digest it opens to
@@ -60,16 +69,16 @@ class CGameConfig : public CSingleton<CGameConfig> {
         std::string sealed;
         std::string digest;
     };
-    void reportUnopenedPassword(const std::string& owner);
+    void reportUnopenedPasswords();
     std::string readPassword(const std::string& stored, SealedPassword& sealed) const;
     std::string storedPassword(const std::string& digest, SealedPassword& sealed);
 
     std::filesystem::path file_;
     DataProtection protection_;
     mutable std::recursive_mutex mutex_;
-    // The parsed file, and the configuration view that reads and sets it.
+    // The parsed file; Save sets the values in it, so that whatever else
+    // it holds stays.
     Poco::AutoPtr<Poco::XML::Document> tree_;
-    Poco::AutoPtr<Poco::Util::XMLConfiguration> document_;
     DefaultAccount defaultAccount_;
     Accounts accounts_;
     // Protected passwords as loaded or last saved. Save writes one back as it
@@ -78,4 +87,5 @@ class CGameConfig : public CSingleton<CGameConfig> {
     SealedPassword sealedDefaultPassword_;
     std::map<std::string, SealedPassword> sealedPasswords_;
     std::string lastProblem_;
+    std::atomic<bool> saveProblemShown_{false};
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -268,39 +269,53 @@ class Placement {
     std::vector<Step> steps_;
 };
 
+// Entries that would land outside `root`: absolute paths, "..", links in the
+// archive or on the way in the working directory.
+std::vector<std::string> refusedEntries(const Poco::Zip::ZipArchive& zip,
+                                        const std::map<std::string, std::uint32_t>& modes,
+                                        const fs::path& root) {
+    std::vector<std::string> refused;
+    for (auto header = zip.headerBegin(); header != zip.headerEnd(); ++header) {
+        const std::string& name = header->first;
+        const auto mode = modes.find(name);
+        if (!isPlainRelativePath(name) || (mode != modes.end() && isSymbolicLink(mode->second)) ||
+            !staysInside(root, root / name))
+            refused.push_back(name);
+    }
+    return refused;
+}
+
 UpdateOutcome unpack(const std::string& archive, const fs::path& root, const StopSignal& stop,
                      std::vector<std::string>& refused) {
     if (claimsMoreThanItHolds(archive)) return UpdateOutcome::BadArchive;
-    StagingFolder staging(root);
-    if (staging.path().empty()) return UpdateOutcome::BadArchive;
-    const fs::path staged = staging.path() / "new";
-    const fs::path replaced = staging.path() / "old";
-
     std::vector<StagedEntry> entries;
+    std::optional<StagingFolder> staging;
     try {
         std::istringstream in(archive);
         const Poco::Zip::ZipArchive zip(in);
         const std::map<std::string, std::uint32_t> modes = unixModes(archive);
+        // One entry refused is the whole archive refused, before anything
+        // is written: an update with a file missing is no update.
+        refused = refusedEntries(zip, modes, root);
+        if (!refused.empty()) return UpdateOutcome::Refused;
+
+        staging.emplace(root);
+        if (staging->path().empty()) return UpdateOutcome::BadArchive;
         std::uint64_t unpacked = 0;
         for (auto header = zip.headerBegin(); header != zip.headerEnd(); ++header) {
             const std::string& name = header->first;
-            const auto mode = modes.find(name);
-            if (!isPlainRelativePath(name) ||
-                (mode != modes.end() && isSymbolicLink(mode->second))) {
-                refused.push_back(name);
-                continue;
-            }
             if (header->second.isDirectory()) {
                 entries.push_back({name, true});
                 continue;
             }
             if (stop.requested()) return UpdateOutcome::Stopped;
-            const fs::path file = staged / name;
+            const fs::path file = staging->path() / "new" / name;
             fs::create_directories(file.parent_path());
             // Set-id bits are dropped; an entry without permission bits (no
             // Unix host, or none recorded) becomes a plain file.
             constexpr mode_t kPermissionBits = 0777;
             constexpr mode_t kPlainFile = 0666;
+            const auto mode = modes.find(name);
             UnpackedFile out(file, mode != modes.end() && (mode->second & kPermissionBits) != 0
                                        ? static_cast<mode_t>(mode->second & kPermissionBits)
                                        : kPlainFile);
@@ -326,16 +341,12 @@ UpdateOutcome unpack(const std::string& archive, const fs::path& root, const Sto
 
     // Only a complete, checked archive reaches the working directory, and it
     // does so whole or not at all.
-    Placement placement(root, staged, replaced);
+    Placement placement(root, staging->path() / "new", staging->path() / "old");
     for (const auto& entry : entries) {
-        if (!staysInside(root, root / entry.name)) {
-            refused.push_back(entry.name);
-            continue;
-        }
         if (entry.folder ? placement.placeFolder(entry.name) : placement.placeFile(entry.name))
             continue;
         if (placement.undo()) return UpdateOutcome::NotInstalled;
-        staging.keep();
+        staging->keep();
         return UpdateOutcome::PartlyInstalled;
     }
     return UpdateOutcome::Installed;
@@ -377,6 +388,7 @@ int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& sto
         case UpdateOutcome::Installed:
             break;
         case UpdateOutcome::NotInstalled:
+        case UpdateOutcome::Refused:
             messages.show("更新失败！", "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！",
                           MessageBoxButtons::Ok);
             return -1;

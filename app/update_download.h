@@ -31,6 +31,9 @@ enum class UpdateOutcome {
     TooLarge,
     BadSignature,
     BadArchive,
+    // An entry would land outside the working directory (an absolute path,
+    // "..", a link); nothing was changed.
+    Refused,
     // A file could not be put in place; every file already replaced was put back.
     NotInstalled,
     // As NotInstalled, but some replaced files could not be put back; they
@@ -49,8 +52,8 @@ UpdateOutcome InstallUpdate(const UpdateDownloadJob& job, const StopSignal& stop
 // permissions the archive gives them (less the umask) and its empty folders.
 // When one cannot be put in place, those already placed are taken back: the
 // folder is updated whole or not at all. Entries that would land outside
-// `destination` (absolute paths, "..", links) are not written and are listed
-// in `refusedEntries`.
+// `destination` (absolute paths, "..", links) refuse the whole archive
+// before anything is written; they are listed in `refusedEntries`.
 UpdateOutcome UnpackUpdateArchive(const std::string& archive,
                                   const std::filesystem::path& destination, const StopSignal& stop,
                                   std::vector<std::string>* refusedEntries = nullptr);
@@ -58,6 +61,7 @@ UpdateOutcome UnpackUpdateArchive(const std::string& archive,
 // The work of the download thread: installs the update, tells the user to
 // start the new version and ends the process. 0 when installed, -1 otherwise:
 // the program then keeps running, and the user is told only when files could
-// not be put in place (the download's own failures show nothing).
+// not be put in place or the archive was refused (the download's own failures
+// show nothing).
 int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop,
                              MessageBoxSeam& messages, ProcessEnder& ender);

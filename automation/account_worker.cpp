@@ -229,8 +229,15 @@ std::uint32_t AccountWorker::GetRunState() {
 }
 
 bool AccountWorker::SaveConfig() {
-    std::lock_guard guard(lock_);
-    return env_.config.Save();
+    std::string problem;
+    bool saved = false;
+    {
+        std::lock_guard guard(lock_);
+        saved = env_.config.Save(&problem);
+    }
+    env_.config.TellSaveProblem(problem, env_.messageBoxes,
+                                [this](const std::string& line) { Log(line); });
+    return saved;
 }
 
 void AccountWorker::Log(const std::string& text) {

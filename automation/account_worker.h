@@ -97,7 +97,8 @@ class AccountWorker {
     void Restart();
     void SetRunState(std::uint32_t state);
     std::uint32_t GetRunState();
-    // Writes config.xml; false when it could not.
+    // Writes config.xml; false when it could not. What it did not keep goes
+    // to the account's log (and the first time in the run a message box).
     bool SaveConfig();
     // Ignores an empty text.
     void Log(const std::string& text);

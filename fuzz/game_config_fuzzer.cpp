@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loaded.Load();
     if (!loaded.Save()) {
         // Refusing to write a file beyond the size ceiling is no fault.
-        if (loaded.LastProblem().find("would be larger than") == std::string::npos) std::abort();
+        if (loaded.LastProblem().find("会超过") == std::string::npos) std::abort();
         fs::remove_all(work);
         return 0;
     }

@@ -66,6 +66,29 @@ bool replaceFileAtomically(const std::filesystem::path& target, const std::strin
     return true;
 }
 
+std::optional<std::filesystem::path> moveToUnusedName(const std::filesystem::path& file,
+                                                      const std::string& name, std::string& error) {
+    // A name taken meanwhile by someone else is not lost either: the link
+    // claims the name or fails, where a rename would replace.
+    constexpr int kTries = 1000;
+    for (int n = 1; n <= kTries; ++n) {
+        const std::string candidate = n == 1 ? name : name + "-" + std::to_string(n);
+        if (::link(file.c_str(), candidate.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            error = systemError("cannot link " + file.string() + " as " + candidate);
+            return std::nullopt;
+        }
+        if (::unlink(file.c_str()) != 0) {
+            error = systemError("cannot remove " + file.string());
+            ::unlink(candidate.c_str());
+            return std::nullopt;
+        }
+        return candidate;
+    }
+    error = "no free name after " + name + "-" + std::to_string(kTries);
+    return std::nullopt;
+}
+
 bool readWholeFile(const std::filesystem::path& file, std::string& content) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Replaces `target` so that a crash at any moment leaves either the old or
@@ -12,5 +13,10 @@
 bool replaceFileAtomically(const std::filesystem::path& target, const std::string& content,
                            const std::filesystem::path& backup, std::string& error,
                            mode_t mode = 0600);
+
+// Renames `file` to `name`, or when that is taken to `name` + "-2", "-3"...,
+// never over a file that exists. The name it got, or nothing (and `error`).
+std::optional<std::filesystem::path> moveToUnusedName(const std::filesystem::path& file,
+                                                      const std::string& name, std::string& error);
 
 bool readWholeFile(const std::filesystem::path& file, std::string& content);

@@ -71,13 +71,13 @@ std::optional<std::string> DataProtection::loadKey() const {
 }
 
 std::string DataProtection::keyProblem() const {
-    const std::string name = "the key file " + keyFile_.string();
+    const std::string name = "密钥文件 " + keyFile_.string();
     std::error_code error;
-    if (!std::filesystem::exists(keyFile_, error)) return name + " is missing";
+    if (!std::filesystem::exists(keyFile_, error)) return name + " 不存在";
     std::string key;
-    if (!readWholeFile(keyFile_, key)) return name + " cannot be read";
-    if (key.empty()) return name + " is empty";
-    if (key.size() != kKeyBytes) return name + " is damaged";
+    if (!readWholeFile(keyFile_, key)) return name + " 无法读取";
+    if (key.empty()) return name + " 是空的";
+    if (key.size() != kKeyBytes) return name + " 已损坏";
     return {};
 }
 

@@ -21,8 +21,8 @@ class DataProtection {
     // Never makes a key: a new one could not open what was stored before.
     std::optional<std::string> unprotect(const std::string& text) const;
     static bool isProtected(const std::string& text);
-    // What keeps the key file from being used ("... is missing", "... is
-    // empty", "... is damaged"); "" when it holds a key.
+    // What keeps the key file from being used, in the user's words (it is
+    // missing, empty, damaged...); "" when it holds a key.
     std::string keyProblem() const;
 
     const std::filesystem::path& keyFile() const { return keyFile_; }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -165,7 +166,8 @@ TEST_F(GameConfigTest, WithoutAFileTheFirstSaveWritesEveryAttributeInOrder) {
 TEST_F(GameConfigTest, MissingOrUnusableAttributesTakeTheirDefaultsAndOddValuesSurvive) {
     write(
         "<config><users>"
-        "<user id=\"1\" maxUpStock=\"20\" minHp=\"many\" autoVisitFriend=\"1\"/>"
+        "<user id=\"1\" maxUpStock=\"20\" minHp=\"many\" autoVisitFriend=\"1\" "
+        "minMixing=\"0x20\"/>"
         "</users></config>");
     CGameConfig config = fresh();
     config.Load();
@@ -174,6 +176,7 @@ TEST_F(GameConfigTest, MissingOrUnusableAttributesTakeTheirDefaultsAndOddValuesS
     EXPECT_EQ(user->minHp, 5);
     EXPECT_EQ(user->canDrinkWine, 65535);
     EXPECT_EQ(user->autoVisitFriend, 1);
+    EXPECT_EQ(user->minMixing, 32);
     ASSERT_TRUE(config.Save());
     EXPECT_NE(readFile(file()).find("maxUpStock=\"20\""), std::string::npos);
 }
@@ -243,25 +246,60 @@ TEST_F(GameConfigTest, ChineseTextSurvivesASaveAndALoad) {
     EXPECT_EQ(reloaded.GetUser("1")->valReportVmp, whitelist);
 }
 
-TEST_F(GameConfigTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
-    const std::string broken = "<config><users><user id=\"1\"";
-    write(broken);
-    CGameConfig config = fresh();
-    config.Load();
-    EXPECT_TRUE(config.GetUsers().empty());
-    EXPECT_NE(config.LastProblem().find("unreadable"), std::string::npos);
-    EXPECT_FALSE(fs::exists(file()));
+TEST_F(GameConfigTest, EveryUnreadableFileIsKeptAsideUnderANameOfItsOwn) {
+    // Set aside within the same second, as a restart right away does.
+    const std::vector<std::string> broken{"<config><users><user id=\"1\"", "<config><a>",
+                                          "not xml"};
+    for (const std::string& text : broken) {
+        write(text);
+        CGameConfig config = fresh();
+        config.Load();
+        EXPECT_TRUE(config.GetUsers().empty());
+        EXPECT_NE(config.LastProblem().find("无法使用"), std::string::npos);
+        EXPECT_FALSE(fs::exists(file()));
+    }
 
-    std::vector<fs::path> aside;
+    std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         if (entry.path().filename().string().starts_with("config.xml.unreadable-"))
-            aside.push_back(entry.path());
+            aside.push_back(readFile(entry.path()));
     }
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(aside[0]), broken);
+    std::sort(aside.begin(), aside.end());
+    std::vector<std::string> expected = broken;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(aside, expected);
+
+    CGameConfig config = fresh();
+    config.Load();
     config.GetUser("2");
     ASSERT_TRUE(config.Save());
-    EXPECT_EQ(readFile(aside[0]), broken);
+    EXPECT_EQ(std::count_if(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                            [](const fs::directory_entry& entry) {
+                                return entry.path().filename().string().starts_with(
+                                    "config.xml.unreadable-");
+                            }),
+              3);
+}
+
+TEST_F(GameConfigTest, PasswordsThatDoNotOpenAreReportedInOneLine) {
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    {
+        CGameConfig config = fresh();
+        config.Load();
+        config.GetDefault()->id = "100";
+        config.GetDefault()->pwd = digest;
+        for (int qq = 100; qq < 112; ++qq) config.GetUser(std::to_string(qq))->pwd = digest;
+        ASSERT_TRUE(config.Save());
+    }
+    fs::remove(dir / "user" / "data-protection.key");
+    CGameConfig config = fresh();
+    config.Load();
+    const std::string problem = config.LastProblem();
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    EXPECT_NE(problem.find("不存在"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("：默认号码、100、101、102、103、104、105、106、107、108 等 13 个"),
+              std::string::npos)
+        << problem;
 }
 
 TEST_F(GameConfigTest, ASaveKilledHalfwayLeavesTheOldFile) {
@@ -413,9 +451,8 @@ TEST_F(GameConfigTest, AStoredPasswordThatDoesNotOpenIsKeptAsStoredAndReported) 
         std::optional<std::string> keyContent;  // none: no key file
         const char* reason;
     };
-    for (const Case& c :
-         {Case{std::nullopt, "is missing"}, Case{"", "is empty"}, Case{"damaged", "is damaged"},
-          Case{std::string(32, 'k'), "does not open"}}) {
+    for (const Case& c : {Case{std::nullopt, "不存在"}, Case{"", "是空的"},
+                          Case{"damaged", "已损坏"}, Case{std::string(32, 'k'), "不符"}}) {
         write(stored);
         fs::remove(keyFile);
         if (c.keyContent) std::ofstream(keyFile) << *c.keyContent;
@@ -425,9 +462,8 @@ TEST_F(GameConfigTest, AStoredPasswordThatDoesNotOpenIsKeptAsStoredAndReported) 
         EXPECT_EQ(config.GetDefault()->pwd, "");
         EXPECT_EQ(config.GetUser("5")->pwd, "");
         const std::string problem = config.LastProblem();
-        EXPECT_NE(problem.find("the stored password of the default account"), std::string::npos)
-            << problem;
-        EXPECT_NE(problem.find("the stored password of account 5"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("保存的密码无法解开"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("默认号码、5"), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
 
         config.GetUser("5")->minHp = 9;
@@ -454,7 +490,7 @@ TEST_F(GameConfigTest, AStoredPasswordThatDoesNotOpenIsKeptAsStoredAndReported) 
     std::ofstream(keyFile, std::ios::trunc) << "damaged";
     restored.GetUser("6")->pwd = digest;
     ASSERT_TRUE(restored.Save());
-    EXPECT_NE(restored.LastProblem().find("was not stored"), std::string::npos);
+    EXPECT_NE(restored.LastProblem().find("新密码无法加密"), std::string::npos);
     EXPECT_EQ(readFile(keyFile), "damaged");
     EXPECT_EQ(savedDocument()->getString("users.user[0][@pwd]"), storedUser);
 }
@@ -499,7 +535,7 @@ TEST_F(GameConfigTest, AnOversizedOrTooDeeplyNestedFileIsSetAside) {
         CGameConfig config = fresh();
         config.Load();
         EXPECT_EQ(fs::exists(file()), !c.setAside) << c.text.size();
-        EXPECT_EQ(config.LastProblem().find("unreadable") != std::string::npos, c.setAside)
+        EXPECT_EQ(config.LastProblem().find("无法使用") != std::string::npos, c.setAside)
             << config.LastProblem();
         if (c.setAside) {
             EXPECT_TRUE(config.GetUsers().empty());

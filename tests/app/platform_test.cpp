@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
@@ -212,8 +213,8 @@ TEST(DataProtection, AMissingOrDamagedKeyIsReportedAndNeverReplaced) {
         std::optional<std::string> keyContent;  // none: no key file
         const char* problem;
     };
-    for (const Case& c : {Case{std::nullopt, "is missing"}, Case{"", "is empty"},
-                          Case{"short", "is damaged"}, Case{std::string(33, 'k'), "is damaged"}}) {
+    for (const Case& c : {Case{std::nullopt, "不存在"}, Case{"", "是空的"}, Case{"short", "已损坏"},
+                          Case{std::string(33, 'k'), "已损坏"}}) {
         std::filesystem::remove(protection.keyFile());
         if (c.keyContent) std::ofstream(protection.keyFile()) << *c.keyContent;
         EXPECT_NE(protection.keyProblem().find(c.problem), std::string::npos)
@@ -229,6 +230,29 @@ TEST(DataProtection, AMissingOrDamagedKeyIsReportedAndNeverReplaced) {
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.keyContent);
         }
     }
+}
+
+TEST(AtomicFile, AFileMovedAsideNeverReplacesAnother) {
+    TempDir dir;
+    const auto read = [](const std::filesystem::path& file) {
+        std::string content;
+        readWholeFile(file, content);
+        return content;
+    };
+    std::ofstream(dir / "aside") << "first";
+    std::string error;
+    for (const char* expected : {"aside-2", "aside-3"}) {
+        std::ofstream(dir / "file") << expected;
+        const auto moved = moveToUnusedName(dir / "file", (dir / "aside").string(), error);
+        ASSERT_TRUE(moved) << error;
+        EXPECT_EQ(*moved, dir / expected);
+        EXPECT_EQ(read(*moved), expected);
+        EXPECT_FALSE(std::filesystem::exists(dir / "file"));
+    }
+    EXPECT_EQ(read(dir / "aside"), "first");
+
+    EXPECT_FALSE(moveToUnusedName(dir / "missing", (dir / "gone").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 TEST(UserProfileStore, KeepsValuesPerKeyInAPrivateFile) {

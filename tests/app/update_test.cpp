@@ -134,25 +134,35 @@ TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges) {
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }
 
-TEST_F(UpdateTest, EntriesThatWouldLeaveTheWorkingDirectoryAreRefused) {
+TEST_F(UpdateTest, AnyEntryThatWouldLeaveTheWorkingDirectoryRefusesTheWholeArchive) {
     TempDir outside;
     fs::create_directory_symlink(outside.path(), work / "linked");
-    host.publish(41, sim::makeZipArchive({{"../escaped.txt", "x"},
-                                          {"/tmp/absolute.txt", "x"},
-                                          {"deep/../../escaped2.txt", "x"},
-                                          {"shortcut", "/etc", true},
-                                          {"linked/through.txt", "x"},
-                                          {"kuvo", "new program"}}));
-    std::vector<std::string> refused;
-    EXPECT_EQ(InstallUpdate(job(), stop, &refused), UpdateOutcome::Installed);
-    std::sort(refused.begin(), refused.end());
-    EXPECT_EQ(refused, (std::vector<std::string>{"../escaped.txt", "/tmp/absolute.txt",
-                                                 "deep/../../escaped2.txt", "linked/through.txt",
-                                                 "shortcut"}));
-    EXPECT_TRUE(fs::is_empty(outside.path()));
-    EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.txt"));
-    EXPECT_FALSE(fs::exists(work / "shortcut"));
-    EXPECT_EQ(readFile(work / "kuvo"), "new program");
+    const auto before = filesOf(work.path());
+    for (const sim::ZipEntry& escaping :
+         {sim::ZipEntry{"../escaped.txt", "x"}, sim::ZipEntry{"/tmp/absolute.txt", "x"},
+          sim::ZipEntry{"deep/../../escaped2.txt", "x"}, sim::ZipEntry{"shortcut", "/etc", true},
+          sim::ZipEntry{"linked/through.txt", "x"}}) {
+        // Good entries on either side of the refused one.
+        host.publish(
+            41, sim::makeZipArchive({{"added/new.txt", "new"}, escaping, {"kuvo", "new program"}}));
+        std::vector<std::string> refused;
+        EXPECT_EQ(InstallUpdate(job(), stop, &refused), UpdateOutcome::Refused) << escaping.name;
+        EXPECT_EQ(refused, std::vector<std::string>{escaping.name});
+
+        ScriptedMessageBox messages;
+        RecordingProcessEnder ender;
+        EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), -1) << escaping.name;
+        ASSERT_EQ(messages.shown().size(), 1u) << escaping.name;
+        EXPECT_EQ(messages.shown()[0].caption, "更新失败！");
+        EXPECT_EQ(messages.shown()[0].text,
+                  "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！");
+        EXPECT_FALSE(ender.exitCode.has_value());
+
+        EXPECT_EQ(filesOf(work.path()), before) << escaping.name;
+        EXPECT_EQ(readFile(work / "kuvo"), "old program") << escaping.name;
+        EXPECT_TRUE(fs::is_empty(outside.path())) << escaping.name;
+        EXPECT_FALSE(fs::exists(work.path().parent_path() / "escaped.txt"));
+    }
 }
 
 TEST_F(UpdateTest, TheStatedSizeIsOnlyShownWhileTheCeilingStillHolds) {

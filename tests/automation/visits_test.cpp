@@ -128,6 +128,25 @@ TEST_F(VisitsTest, AListStampedOnAnotherDayIsNotTodays) {
     EXPECT_EQ(saved().lastVisitFrd, 2'025'101);
 }
 
+TEST_F(VisitsTest, ASaveThatFailsIsLoggedEveryTimeAndShownInAMessageBoxOnce) {
+    // So many accounts outgrow the file's size ceiling: every save is refused.
+    for (int i = 0; i < 2000; ++i) config.GetUser(std::to_string(200'000 + i));
+    makeWorker();
+    setFriends({{10002, "阿明"}, {10003, "小红"}});
+    for (const char* name : {"阿明", "小红"}) {
+        const Strings logs = logsOf([&] { worker->VisitFriends(); });
+        ASSERT_EQ(logs.size(), 2u) << name;
+        EXPECT_NE(logs[0].find(name), std::string::npos) << logs[0];
+        EXPECT_TRUE(logs[1].starts_with("保存配置失败：")) << logs[1];
+        EXPECT_NE(logs[1].find("会超过 1048576 字节，没有保存"), std::string::npos) << logs[1];
+    }
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "温馨提示");
+    EXPECT_TRUE(shown[0].text.starts_with("保存配置失败：")) << shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
+}
+
 TEST_F(VisitsTest, TheWorldReceivesThirtyVisitsADay) {
     world.editAccount(kQq, [](sim::GameAccount& account) {
         for (std::uint32_t qq = 30001; qq <= 30031; ++qq)

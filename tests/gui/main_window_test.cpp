@@ -258,6 +258,47 @@ TEST_F(MainWindowTest, SettingsAreOnlyForAnAccountThatLoggedIn) {
     EXPECT_EQ(config.GetUsers().count("9999"), 0u);
 }
 
+TEST_F(MainWindowTest, ConfigurationProblemsReachTheUser) {
+    // What loading found: one box, before the first login dialog, and only then.
+    std::ofstream(dir / "config.xml") << "<config><users><user id=\"1\"";
+    CKuvoDlg& window = open();
+    EXPECT_TRUE(boxes.shown().empty());
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string loaded = boxes.shown()[0].text;
+    EXPECT_TRUE(loaded.starts_with("读取配置文件时发现以下问题：\n")) << loaded;
+    EXPECT_NE(loaded.find("无法使用"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("config.xml.unreadable-"), std::string::npos) << loaded;
+    EXPECT_EQ(dialogs.ran, std::vector<int>{133});
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+
+    // So many accounts outgrow the file's size ceiling: the login's save and
+    // the settings' save are refused. Each is a line in the account's log;
+    // the first also a box.
+    for (int i = 0; i < 2000; ++i) config.GetUser(std::to_string(200'000 + i));
+    queueLogin(kPlain, "demo");
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    CWrapDlg* page = accounts.Find(kPlain);
+    ASSERT_NE(page, nullptr);
+    dialogs.queue(138, [](CDialog& dialog) {
+        dynamic_cast<CSettingDlg&>(dialog).OnBnClickedOk();
+        return QDialog::Accepted;
+    });
+    window.OnBnClickedSettings();
+    settle();
+
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].text.starts_with("保存配置失败：")) << shown[1].text;
+    auto* log = page->Item<CListBox>(CWrapDlg::kLog);
+    int failedSaves = 0;
+    for (int i = 0; i < log->GetCount(); ++i)
+        if (log->GetText(i).find("保存配置失败：") != std::string::npos) ++failedSaves;
+    EXPECT_EQ(failedSaves, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
+}
+
 TEST_F(MainWindowTest, WithoutATrayMinimisingLeavesTheWindowReachable) {
     CKuvoDlg& window = open();
     window.show();

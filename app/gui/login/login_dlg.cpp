@@ -332,7 +332,7 @@ void CLoginDlg::OnBnClickedOk() {
         }
     }
     // Also without "保存登录": a new account stays in the list next time.
-    config_.Save();
+    config_.Save(&saveProblem_);
     StopCaptchaCheck();
     QDialog::accept();
 }

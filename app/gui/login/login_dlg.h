@@ -50,6 +50,9 @@ class CLoginDlg : public CDialog {
 
     WebLoginSession& Session() { return session_; }
     bool ScanAfterLogin() const { return scanAfterLogin_; }
+    // What the save of the accepted login did not keep; "" when it kept
+    // everything. The owner tells the user, in the account's log.
+    const std::string& SaveProblem() const { return saveProblem_; }
     // Whether a captcha check is under way or its verdict not yet shown.
     bool CheckingCaptcha() const { return checkUnderWay_; }
     // The last captcha picture; null when there is none.
@@ -111,6 +114,7 @@ class CLoginDlg : public CDialog {
     bool saveLogin_ = true;
     bool scanAfterLogin_ = false;
     bool promotionalStartPage_ = true;
+    std::string saveProblem_;
     CGameConfig& config_;
     MessageBoxSeam& messageBoxes_;
 };

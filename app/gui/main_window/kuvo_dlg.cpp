@@ -105,6 +105,7 @@ bool CKuvoDlg::OnInitDialog() {
                      "/kuvo/notice.html?ver=" + std::to_string(kProgramVersion));
 
     environment_.worker.config.Load();
+    loadProblems_ = environment_.worker.config.LastProblem();
     environment_.accounts.Add(kBlankPage, CreateAccountPage());
 
     updateDlg_ = std::make_unique<CUpdateDlg>(this, environment_.worker.settings, messageBoxes(),
@@ -148,6 +149,12 @@ void CKuvoDlg::OnTimer(int id) {
     if (id != kLoginTimer) return;
     KillTimer(kLoginTimer);
     StartUpdateCheck();
+    // Before the first login dialog, so that the box is not hidden behind it.
+    if (!loadProblems_.empty()) {
+        messageBoxes().show(kCaption, "读取配置文件时发现以下问题：\n" + loadProblems_,
+                            MessageBoxButtons::Ok);
+        loadProblems_.clear();
+    }
 
     CLoginDlg login(this, environment_.worker.config, messageBoxes(), environment_.worker.settings,
                     environment_.worker.clock);
@@ -156,6 +163,7 @@ void CKuvoDlg::OnTimer(int id) {
     WebLoginSession& session = login.Session();
     const std::string qq = session.GetUin();
     if (environment_.accounts.Exists(qq)) {
+        TellSaveProblem(login.SaveProblem(), qq);
         messageBoxes().show(kCaption, "账号已经登录！", MessageBoxButtons::Ok);
         return;
     }
@@ -170,6 +178,7 @@ void CKuvoDlg::OnTimer(int id) {
     list->SetItemText(0, 1, "登录成功");
     environment_.accounts.Add(qq, std::move(page));
     ShowAccount(environment_.accounts.FirstUin());
+    TellSaveProblem(login.SaveProblem(), qq);
     if (login.ScanAfterLogin()) started->OnBnClickedStartScan();
 }
 
@@ -239,6 +248,15 @@ void CKuvoDlg::OnBnClickedSettings() {
     CSettingDlg settings(this, environment_.worker.config);
     settings.SetUser(qq);
     environment_.dialogs.DoModal(settings);
+    TellSaveProblem(settings.SaveProblem(), qq);
+}
+
+void CKuvoDlg::TellSaveProblem(const std::string& problem, const std::string& qq) {
+    CWrapDlg* page = environment_.accounts.Find(qq);
+    environment_.worker.config.TellSaveProblem(problem, messageBoxes(),
+                                               [page](const std::string& line) {
+                                                   if (page) page->AppendLog(line);
+                                               });
 }
 
 void CKuvoDlg::OnAccountItemChanged(int row) {

@@ -81,6 +81,9 @@ class CKuvoDlg : public CDialog {
   private:
     void InitAccountList();
     void StartUpdateCheck();
+    // Tells the user what a dialog's save did not keep, in the log of the
+    // account's page.
+    void TellSaveProblem(const std::string& problem, const std::string& qq);
     MessageBoxSeam& messageBoxes() { return environment_.worker.messageBoxes; }
 
     ProgramEnvironment environment_;
@@ -88,6 +91,8 @@ class CKuvoDlg : public CDialog {
     int pageLeft_ = 0;
     int selectedRow_ = -1;
     std::int64_t runSeconds_ = 0;
+    // What loading config.xml found, shown once the window is up.
+    std::string loadProblems_;
     // The web login's client of each logged-in account, cookies and all:
     // its page's worker sends through it until the page goes.
     std::map<std::string, std::unique_ptr<HttpClient>> loginClients_;

@@ -227,5 +227,5 @@ void CSettingDlg::SaveOptions() {
         user_->canDrinkWine = wines;
         for (const TextOption& option : kTexts) user_->*option.field = GetDlgItemText(option.id);
     }
-    config_.Save();
+    config_.Save(&saveProblem_);
 }

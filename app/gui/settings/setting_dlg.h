@@ -34,6 +34,9 @@ class CSettingDlg : public CDialog {
                               std::int32_t otherwise);
 
     void OnBnClickedOk();
+    // What OK's save did not keep; "" when it kept everything. The owner
+    // tells the user, in the account's log.
+    const std::string& SaveProblem() const { return saveProblem_; }
 
   protected:
     bool OnInitDialog() override;
@@ -44,4 +47,5 @@ class CSettingDlg : public CDialog {
 
     CGameConfig& config_;
     UserConfig* user_ = nullptr;
+    std::string saveProblem_;
 };
