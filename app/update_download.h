@@ -28,7 +28,6 @@ enum class UpdateOutcome {
     Installed,
     Stopped,
     DownloadFailed,
-    TooLarge,
     BadSignature,
     BadArchive,
     // A file could not be put in place; every file already replaced was put back.
