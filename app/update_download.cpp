@@ -1,10 +1,6 @@
 #include "app/update_download.h"
 
 #include <Poco/Exception.h>
-#include <Poco/Net/HTTPClientSession.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/URI.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
 #include <fcntl.h>
@@ -21,6 +17,7 @@
 #include "platform/seams.h"
 #include "platform/signature.h"
 #include "platform/stop_signal.h"
+#include "transport/http_client.h"
 
 namespace fs = std::filesystem;
 
@@ -29,36 +26,16 @@ namespace {
 constexpr std::size_t kReadStep = 8192;
 constexpr std::uint64_t kSignatureCeiling = 1024;
 
-// A plain GET, read whole unless it passes `limit` or a stop is requested.
+// A GET through the program's client, under its exchange deadline and
+// framing checks; the body is refused past `limit`. A stop of `stop` ends it
+// within a fraction of a second, whichever thread it runs on.
 UpdateOutcome fetch(const std::string& url, std::uint64_t limit, const ConnectionTimeouts& timeouts,
                     const StopSignal& stop, std::string& body) {
-    try {
-        const Poco::URI uri(url);
-        Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
-        applyTimeouts(session, timeouts);
-        const std::string target = uri.getPathAndQuery().empty() ? "/" : uri.getPathAndQuery();
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target,
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-        session.sendRequest(request);
-        Poco::Net::HTTPResponse response;
-        std::istream& in = session.receiveResponse(response);
-        if (response.getStatus() != Poco::Net::HTTPResponse::HTTP_OK)
-            return UpdateOutcome::DownloadFailed;
-        if (response.hasContentLength() &&
-            static_cast<std::uint64_t>(response.getContentLength64()) > limit)
-            return UpdateOutcome::TooLarge;
-        char buffer[kReadStep];
-        while (in) {
-            if (stop.requested()) return UpdateOutcome::Stopped;
-            in.read(buffer, sizeof buffer);
-            if (body.size() + static_cast<std::uint64_t>(in.gcount()) > limit)
-                return UpdateOutcome::TooLarge;
-            body.append(buffer, static_cast<std::size_t>(in.gcount()));
-        }
-        return in.bad() ? UpdateOutcome::DownloadFailed : UpdateOutcome::Installed;
-    } catch (const Poco::Exception&) {
-        return UpdateOutcome::DownloadFailed;
-    }
+    const StopSignal::Scope answersTo(stop);
+    HttpClient client(timeouts);
+    body = client.Get(url, static_cast<std::size_t>(limit));
+    if (client.stopped()) return UpdateOutcome::Stopped;
+    return client.lastError().empty() ? UpdateOutcome::Installed : UpdateOutcome::DownloadFailed;
 }
 
 bool isPlainRelativePath(const std::string& name) {

@@ -28,7 +28,6 @@ enum class UpdateOutcome {
     Installed,
     Stopped,
     DownloadFailed,
-    TooLarge,
     BadSignature,
     BadArchive,
     // An entry would land outside the working directory (an absolute path,

@@ -27,14 +27,14 @@ bool isGzip(const std::string& body) {
 // the compressed body is read in place: at most the two bodies are held. A
 // stream that inflates to any other size is broken (or has more than one
 // member, which would be inflated only in part) and is refused.
-std::string inflateGzip(const std::string& compressed) {
+std::string inflateGzip(const std::string& compressed, std::size_t limit) {
     std::uint32_t stated = 0;
     for (std::size_t i = compressed.size() - 4; i < compressed.size(); ++i)
         stated = stated >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(compressed[i]))
                                    << 24;
-    if (stated > HttpClient::kMaxBodyBytes)
-        throw Poco::DataFormatException("inflated body larger than " +
-                                        std::to_string(HttpClient::kMaxBodyBytes) + " bytes");
+    if (stated > limit)
+        throw Poco::DataFormatException("inflated body larger than " + std::to_string(limit) +
+                                        " bytes");
 
     Poco::MemoryInputStream source(compressed.data(), compressed.size());
     Poco::InflatingInputStream inflater(source, Poco::InflatingStreamBuf::STREAM_GZIP);
@@ -56,16 +56,16 @@ HttpClient::HttpClient(ConnectionTimeouts timeouts) : timeouts_(timeouts) {}
 
 HttpClient::~HttpClient() = default;
 
-std::string HttpClient::Get(std::string address) {
-    return Request(GET, std::move(address), {}, {});
+std::string HttpClient::Get(std::string address, std::size_t bodyLimit) {
+    return Request(GET, std::move(address), {}, {}, bodyLimit);
 }
 
 std::string HttpClient::Request(int method, std::string address, HeaderList headers,
-                                std::string body) {
+                                std::string body, std::size_t bodyLimit) {
     lastError_.clear();
     stopped_ = false;
     try {
-        return exchange(method, address, headers, body);
+        return exchange(method, address, headers, body, bodyLimit);
     } catch (const ExchangeStopped& e) {
         lastError_ = e.displayText();
         stopped_ = true;
@@ -80,7 +80,7 @@ std::string HttpClient::Request(int method, std::string address, HeaderList head
 }
 
 std::string HttpClient::exchange(int method, const std::string& address, const HeaderList& headers,
-                                 const std::string& body) {
+                                 const std::string& body, std::size_t bodyLimit) {
     const Poco::URI uri(address);
     std::string target = uri.getPathAndQuery();
     if (target.empty()) target = "/";
@@ -110,9 +110,9 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     response.getCookies(received);
     cookieJar_.store(received, uri.getHost());
 
-    std::string raw = session.readBody(response, kMaxBodyBytes);
+    std::string raw = session.readBody(response, bodyLimit);
     if (!isGzip(raw)) return raw;
-    return inflateGzip(raw);
+    return inflateGzip(raw, bodyLimit);
 }
 
 std::string HttpClient::GetCookie(std::string name) const { return cookieJar_.valueOf(name); }

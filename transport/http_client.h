@@ -15,7 +15,8 @@ class HttpClient {
     enum Method { GET = 0, POST = 1 };
     using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-    // Bodies (raw or inflated) above this size are refused.
+    // Bodies (raw or inflated) above this size are refused, unless a request
+    // names its own limit.
     static constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
 
     HttpClient();
@@ -23,8 +24,9 @@ class HttpClient {
     ~HttpClient();
 
     // The reply body of a 200 reply; "" on every failure (see lastError()).
-    std::string Request(int method, std::string address, HeaderList headers, std::string body);
-    std::string Get(std::string address);
+    std::string Request(int method, std::string address, HeaderList headers, std::string body,
+                        std::size_t bodyLimit = kMaxBodyBytes);
+    std::string Get(std::string address, std::size_t bodyLimit = kMaxBodyBytes);
     // Value of the oldest jar entry with exactly this name; "" when none.
     std::string GetCookie(std::string name) const;
 
@@ -37,7 +39,7 @@ class HttpClient {
 
   private:
     std::string exchange(int method, const std::string& address, const HeaderList& headers,
-                         const std::string& body);
+                         const std::string& body, std::size_t bodyLimit);
 
     CookieJar cookieJar_;
     ConnectionTimeouts timeouts_;

@@ -30,7 +30,7 @@ void CWebBrowser::startFetch(const std::string& url) {
     loading_ = true;
     fetch_.start([this, url, timeouts = timeouts_](const StopSignal& stop) {
         HttpClient client(timeouts);
-        std::string body = client.Get(url);
+        std::string body = client.Get(url, kMaxPageBytes);
         if (stop.requested()) return 0;
         QMetaObject::invokeMethod(
             this, [this, body = std::move(body)] { showPage(body); }, Qt::QueuedConnection);
@@ -46,10 +46,6 @@ void CWebBrowser::showPage(const std::string& body) {
         return;
     }
     loading_ = false;
-    if (body.size() > kMaxPageBytes) {
-        clear();
-        return;
-    }
     const QByteArray bytes = QByteArray::fromStdString(body);
     QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);

@@ -15,11 +15,12 @@
 // that cannot be had leaves the view empty, without a word.
 class CWebBrowser : public QTextBrowser {
   public:
-    // A larger page is not shown: laying it out would hold the window.
+    // A larger page is not fetched whole nor shown: laying it out would
+    // hold the window.
     static constexpr std::size_t kMaxPageBytes = 1024 * 1024;
 
     explicit CWebBrowser(QWidget* parent);
-    // Stops the fetch and waits for it.
+    // Stops the fetch and waits for it; the stop ends its request at once.
     ~CWebBrowser() override;
 
     void SetTimeouts(const ConnectionTimeouts& timeouts) { timeouts_ = timeouts; }

@@ -1,17 +1,22 @@
+#include <Poco/NumberFormatter.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/update_download.h"
 #include "app/version_info.h"
 #include "platform/signature.h"
 #include "platform/stop_signal.h"
+#include "platform/stoppable_thread.h"
 #include "sim/local_http_server.h"
 #include "sim/update_host.h"
 #include "sim/zip_writer.h"
 #include "tests/support/platform_doubles.h"
+#include "tests/support/raw_http_peer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -184,7 +189,7 @@ TEST_F(UpdateTest, TheStatedSizeIsOnlyShownWhileTheCeilingStillHolds) {
     UpdateDownloadJob capped = job();
     capped.archiveCeiling = archive.size() - 1;
     std::ofstream(work / "kuvo") << "old program";
-    EXPECT_EQ(InstallUpdate(capped, stop), UpdateOutcome::TooLarge);
+    EXPECT_EQ(InstallUpdate(capped, stop), UpdateOutcome::DownloadFailed);
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }
 
@@ -197,6 +202,80 @@ TEST_F(UpdateTest, BrokenArchivesChangeNothing) {
     stop.request();
     host.publish(41, archive);
     EXPECT_EQ(InstallUpdate(job(), stop), UpdateOutcome::Stopped);
+    EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+}
+
+TEST_F(UpdateTest, AStopEndsATricklingDownloadAtOnce) {
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    const auto trickle = [](RawHttpPeer::Link& link) {
+        link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        while (link.send("x") && link.pause(500ms)) {
+        }
+    };
+    const auto whole = [&](RawHttpPeer::Link& link) {
+        link.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(archive.size()) +
+                  "\r\n\r\n" + archive);
+    };
+    struct Case {
+        const char* name;
+        RawHttpPeer::Responder archive;
+        RawHttpPeer::Responder signature;
+        int trickling;  // the connection that trickles, from 1
+    };
+    for (const Case& c : {Case{"the archive trickles", trickle, whole, 1},
+                          Case{"its signature trickles", whole, trickle, 2}}) {
+        std::atomic<int> connections{0};
+        RawHttpPeer peer(
+            [&](RawHttpPeer::Link& link) { (connections++ == 0 ? c.archive : c.signature)(link); });
+        UpdateDownloadJob slow = job();
+        slow.updateUrl = peer.url("/kuvo.zip");
+        slow.timeouts = {30s, 30s, 30s, 120s};
+        std::atomic<UpdateOutcome> outcome{UpdateOutcome::Installed};
+        StoppableThread download;
+        download.start([&](const StopSignal& stop) {
+            outcome = InstallUpdate(slow, stop);
+            return 0;
+        });
+        for (int waited = 0; connections < c.trickling && waited < 500; ++waited)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(connections, c.trickling) << c.name;
+        std::this_thread::sleep_for(700ms);  // a byte or two has come
+        const auto asked = std::chrono::steady_clock::now();
+        download.stopAndJoin();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << c.name;
+        EXPECT_EQ(outcome, UpdateOutcome::Stopped) << c.name;
+    }
+    EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
+}
+
+TEST_F(UpdateTest, AnArchiveCutShortOrBadlyFramedIsRefused) {
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    const std::string half = archive.substr(0, archive.size() / 2);
+    const std::string size = std::to_string(archive.size());
+    const std::string hex = Poco::NumberFormatter::formatHex(archive.size());
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"shorter than its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + size + "\r\n\r\n" + half},
+        {"a chunk cut short",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex + "\r\n" + half},
+        {"no last chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex + "\r\n" + archive + "\r\n"},
+        {"a malformed chunk size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + archive + "\r\n0\r\n\r\n"},
+        {"past the ceiling up to the close", "HTTP/1.1 200 OK\r\n\r\n" + archive + archive},
+    };
+    for (const Case& c : cases) {
+        RawHttpPeer peer([&](RawHttpPeer::Link& link) { link.send(c.reply); });
+        UpdateDownloadJob cut = job();
+        cut.updateUrl = peer.url("/kuvo.zip");
+        cut.archiveCeiling = archive.size() + archive.size() / 2;
+        EXPECT_EQ(InstallUpdate(cut, stop), UpdateOutcome::DownloadFailed) << c.name;
+    }
     EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
     EXPECT_EQ(readFile(work / "kuvo"), "old program");
 }

@@ -4,14 +4,33 @@
 
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
 #include "main_window_fixture.h"
 #include "platform/ui/web_browser.h"
 #include "sim/zip_writer.h"
+#include "tests/support/raw_http_peer.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Answers each request with a head and then one byte every half second.
+void trickle(RawHttpPeer::Link& link) {
+    link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+    while (link.send("x") && link.pause(500ms)) {
+    }
+}
+
+// How long `action` took.
+template <class Action>
+std::chrono::steady_clock::duration timed(Action action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::steady_clock::now() - start;
+}
 
 class UpdateOfferTest : public MainWindowTest {
   protected:
@@ -53,6 +72,14 @@ class UpdateOfferTest : public MainWindowTest {
     static int cancel(CUpdateDlg& update) {
         QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kCancel), Qt::LeftButton);
         return update.result();
+    }
+
+    // The settings of a real installation: no shortened deadline, so only
+    // a stop ends a stalled exchange in time.
+    InstallationSettings patientSettings() const {
+        InstallationSettings patient = settings();
+        patient.httpExchangeDeadline = InstallationSettings{}.httpExchangeDeadline;
+        return patient;
     }
 
     std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
@@ -110,6 +137,61 @@ TEST_F(UpdateOfferTest, OnlyANewerVersionIsOffered) {
     QTest::qWait(300);
     EXPECT_EQ(offers(), 0);
     EXPECT_FALSE(ender.exitCode);
+}
+
+TEST_F(UpdateOfferTest, CancelReturnsAtOnceDuringAStalledDownload) {
+    RawHttpPeer stalled(trickle);
+    CUpdateDlg update(nullptr, patientSettings(), boxes, ender);
+    update.Create();
+    update.SetUpdateUrl(stalled.url("/kuvo.zip"));
+    update.show();
+    QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !stalled.lastRequest().empty(); }));
+    QTest::qWait(300);
+    EXPECT_LT(timed([&] {
+                  QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kCancel), Qt::LeftButton);
+              }),
+              2s);
+    EXPECT_EQ(update.result(), QDialog::Rejected);
+    EXPECT_FALSE(update.Downloading());
+
+    // The stop ends the stalled download, silently, and holds no later one.
+    updates.publish(41, archive);
+    update.SetUpdateUrl(updates.archiveUrl());
+    update.show();
+    QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !update.Downloading(); }));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "更新成功！");
+    EXPECT_EQ(ender.exitCode, 0);
+    EXPECT_EQ(program(), "new program");
+}
+
+TEST_F(UpdateOfferTest, ClosingTheWindowWhileItsExchangesStallReturnsAtOnce) {
+    // The notice page, the update check, the release notes and the download
+    // all wait on a peer that trickles.
+    RawHttpPeer stalled(trickle);
+    InstallationSettings patient = patientSettings();
+    patient.noticeHost = patient.updateHost = stalled.hostAndPort();
+    window = std::make_unique<CKuvoDlg>(
+        ProgramEnvironment{WorkerEnvironment{clock, random, config, resources, boxes, patient,
+                                             connectionTimeoutsFor(patient)},
+                           accounts, dialogs, opener, ender, false});
+    window->Create();
+    window->OnTimer(CKuvoDlg::kLoginTimer);
+    CUpdateDlg& update = window->UpdateDialog();
+    update.Create();
+    update.SetUpdateUrl(stalled.url("/kuvo.zip"));
+    update.show();
+    QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !stalled.lastRequest().empty(); }));
+    QTest::qWait(300);
+    ASSERT_TRUE(update.Downloading());
+
+    EXPECT_LT(timed([&] { window.reset(); }), 2s);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(ender.exitCode);
+    EXPECT_EQ(program(), "old program");
 }
 
 }  // namespace

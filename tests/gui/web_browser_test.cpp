@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <chrono>
+#include <memory>
 
 #include "sim/local_http_server.h"
+#include "tests/support/raw_http_peer.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class WebBrowserTest : public ::testing::Test {
   protected:
@@ -70,6 +75,36 @@ TEST_F(WebBrowserTest, TheNewestAddressWins) {
     browser.Navigate(server.baseUrl() + "/b.html");
     navigate("/c.html");
     EXPECT_EQ(browser.toPlainText(), "丙");
+}
+
+// With the time-outs of a real installation, only the stop can end these
+// exchanges before the view goes.
+TEST(WebBrowserStop, AStalledPageHoldsNeitherTheWindowNorTheViewsEnd) {
+    struct Case {
+        const char* name;
+        RawHttpPeer::Responder responder;
+    };
+    const Case cases[] = {
+        {"silent", [](RawHttpPeer::Link& link) { link.pause(60s); }},
+        {"trickling",
+         [](RawHttpPeer::Link& link) {
+             link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<p>");
+             while (link.send("x") && link.pause(500ms)) {
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        RawHttpPeer peer(c.responder);
+        auto view = std::make_unique<CWebBrowser>(nullptr);
+        view->Navigate(peer.url("/notice.html"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.lastRequest().empty(); }, 5000)) << c.name;
+        // The events keep running meanwhile.
+        QTest::qWait(300);
+        EXPECT_TRUE(view->Busy()) << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        view.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.name;
+    }
 }
 
 }  // namespace

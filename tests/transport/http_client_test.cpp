@@ -22,6 +22,14 @@ using namespace std::chrono_literals;
 
 ConnectionTimeouts shortTimeouts() { return {500ms, 500ms, 500ms}; }
 
+std::string gzip(const std::string& plain) {
+    std::ostringstream compressed;
+    Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP);
+    deflater << plain;
+    deflater.close();
+    return compressed.str();
+}
+
 Poco::Net::HTTPCookie cookie(const std::string& name, const std::string& value,
                              const std::string& path = "", const std::string& domain = "") {
     Poco::Net::HTTPCookie made(name, value);
@@ -172,6 +180,24 @@ TEST_F(HttpClientTest, BrokenGzipFailsButKeepsTheCookiesOfTheReply) {
 TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused) {
     server.setFaultMode(FaultMode::OversizedBody);
     EXPECT_EQ(client.Get(url("/echo")), "");
+
+    // A request may name a limit of its own, below or above the default;
+    // it holds for the inflated body as well.
+    server.setFaultMode(FaultMode::None);
+    const std::string large(HttpClient::kMaxBodyBytes + 1, 'x');
+    struct Case {
+        std::string body;
+        std::size_t limit;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"hello", 5, true}, Case{"hello", 4, false},
+          Case{gzip(std::string(1000, 'a')), 100, false}, Case{large, large.size(), true}}) {
+        replyBody = c.body;
+        EXPECT_EQ(client.Get(url("/echo"), c.limit).size(), c.accepted ? c.body.size() : 0)
+            << c.body.size() << " bytes, limit " << c.limit;
+        EXPECT_EQ(client.lastError().empty(), c.accepted) << c.limit;
+    }
 }
 
 TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
@@ -191,13 +217,6 @@ TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
 
 // The gzip trailer states the inflated size, and the client holds it to it.
 TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
-    const auto gzip = [](const std::string& plain) {
-        std::ostringstream compressed;
-        Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP);
-        deflater << plain;
-        deflater.close();
-        return compressed.str();
-    };
     const auto withStatedSize = [&](std::uint32_t size) {
         std::string body = gzip("hello");
         for (std::size_t i = body.size() - 4; i < body.size(); ++i, size >>= 8)

@@ -51,7 +51,7 @@ CUpdateDlg::CUpdateDlg(QWidget* parent, const InstallationSettings& settings,
 
 CUpdateDlg::~CUpdateDlg() {
     // The download posts to the dialog: it ends before the dialog does.
-    download_.stopAndJoin();
+    download_.reset();
 }
 
 bool CUpdateDlg::OnInitDialog() {
@@ -79,13 +79,14 @@ void CUpdateDlg::OnBnClickedOk() {
     EnableDlgItem(kOk, false);
     SetDlgItemText(kStatus, "正在更新……长时间无反应请登陆官网手动下载！");
     downloading_ = true;
-    download_.join();
     UpdateDownloadJob job{updateUrl_, settings_.updatePublicKey, ".",
                           connectionTimeoutsFor(settings_)};
-    download_.start([this, job = std::move(job)](const StopSignal& stop) {
+    download_ = std::make_unique<StoppableThread>();
+    download_->start([this, job = std::move(job)](const StopSignal& stop) {
         KeptNotices kept;
         const int result = UpdateDownloadThreadProc(job, stop, kept, kept);
-        if (stop.requested()) return result;
+        // A stop that came too late to keep the update out leaves it to be told.
+        if (stop.requested() && result != 0) return result;
         QMetaObject::invokeMethod(
             this,
             [this, notices = std::move(kept.notices), end = kept.endProgram] {
@@ -97,7 +98,6 @@ void CUpdateDlg::OnBnClickedOk() {
 }
 
 void CUpdateDlg::FinishDownload(const std::vector<Notice>& notices, bool endProgram) {
-    download_.join();
     downloading_ = false;
     for (const Notice& notice : notices)
         messageBoxes_.show(notice.caption, notice.text, MessageBoxButtons::Ok);
@@ -105,9 +105,9 @@ void CUpdateDlg::FinishDownload(const std::vector<Notice>& notices, bool endProg
 }
 
 void CUpdateDlg::OnBnClickedCancel() {
-    // The download stops at its next step.
-    if (download_.running()) download_.stopAndJoin();
-    download_.join();
+    // The download ends on its own thread and tells nothing; its thread is
+    // joined with the next download or the dialog.
+    if (download_) download_->requestStop();
     downloading_ = false;
     QDialog::reject();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ class ProcessEnder;
 // Offers a newer version: shows its release notes and, on "立即更新",
 // downloads the archive, installs it when its signature holds, tells the
 // user to start the new version and ends the program. The dialog stays open
-// while the download runs; "取消" stops it.
+// while the download runs; "取消" asks it to stop and closes at once.
 class CUpdateDlg : public CDialog {
   public:
     enum : int { kOk = 1, kCancel = 2, kReleaseNotes = 1048, kStatus = 1047 };
@@ -26,7 +27,7 @@ class CUpdateDlg : public CDialog {
     // `ender` ends the program once the update is in place.
     CUpdateDlg(QWidget* parent, const InstallationSettings& settings, MessageBoxSeam& messageBoxes,
                ProcessEnder& ender);
-    // Stops the download and waits for it.
+    // Stops the download and waits for it: its requests end at the stop.
     ~CUpdateDlg() override;
 
     void SetUpdateUrl(std::string url) { updateUrl_ = std::move(url); }
@@ -52,5 +53,7 @@ class CUpdateDlg : public CDialog {
     ProcessEnder& ender_;
     std::string updateUrl_;
     bool downloading_ = false;
-    StoppableThread download_;
+    // A thread per download, so that a stop asked of one that was ending on
+    // its own cannot reach the next.
+    std::unique_ptr<StoppableThread> download_;
 };
