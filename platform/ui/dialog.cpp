@@ -16,7 +16,9 @@
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {
-    if (template_.child) setWindowFlags(Qt::Widget);
+    // A window of fixed size offers no maximise button (nor, unless its
+    // class asks for one, a minimise button).
+    setWindowFlags(template_.child ? Qt::WindowFlags(Qt::Widget) : kFixedWindowFlags);
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
