@@ -12,12 +12,6 @@
 // are always plain text, never interpreted as markup.
 class CDialog : public QDialog {
   public:
-    // The title bar of a window: its title, the window menu and the close
-    // button.
-    static constexpr Qt::WindowFlags kFixedWindowFlags =
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-        Qt::WindowCloseButtonHint;
-
     CDialog(const DialogTemplate& dialogTemplate, QWidget* parent);
 
     // Builds the controls and runs OnInitDialog; later calls do nothing.
