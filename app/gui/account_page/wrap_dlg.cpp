@@ -21,7 +21,9 @@ namespace {
 using K = ControlKind;
 
 // The log list holds a whole list entry of 50 characters, 38 of them
-// Chinese, beside its vertical scroll bar: 372 units are 558 pixels.
+// Chinese (527 pixels in the fonts the install script brings), beside its
+// vertical scroll bar, with room to spare for wider Latin letters: 380 units
+// are 570 pixels.
 DialogTemplate pageTemplate() {
     return {
         129,
@@ -33,16 +35,16 @@ DialogTemplate pageTemplate() {
             {CWrapDlg::kStartScan, K::Button, "开始扫描", QRect(5, 209, 60, 16), kDisabled},
             {CWrapDlg::kStopScan, K::Button, "停止扫描", QRect(70, 209, 60, 16), kDisabled},
             {CWrapDlg::kOpenGame, K::Button, "打开游戏", QRect(415, 209, 60, 16), kDisabled},
-            {kNoControlId, K::GroupBox, "操作日志 [                    ]", QRect(2, 230, 380, 143)},
+            {kNoControlId, K::GroupBox, "操作日志 [                    ]", QRect(2, 230, 388, 143)},
             // Sits inside the frame's title; it does nothing.
             {kNoControlId, K::Static, "清空日志", QRect(48, 230, 34, 9)},
-            {CWrapDlg::kLog, K::ListBox, "", QRect(6, 242, 372, 127)},
-            {kNoControlId, K::GroupBox, "统计数据", QRect(386, 230, 92, 143)},
-            {CWrapDlg::kMoneyStat, K::Static, "钞票： -", QRect(394, 246, 80, 10)},
-            {CWrapDlg::kRatingStat, K::Static, "评价： -", QRect(394, 264, 80, 10)},
-            {CWrapDlg::kExpStat, K::Static, "经验： -", QRect(394, 282, 80, 10)},
-            {CWrapDlg::kStarsStat, K::Static, "收集星星： -", QRect(394, 300, 80, 10)},
-            {CWrapDlg::kWinesStat, K::Static, "调制美酒： -", QRect(394, 318, 80, 10)},
+            {CWrapDlg::kLog, K::ListBox, "", QRect(6, 242, 380, 127)},
+            {kNoControlId, K::GroupBox, "统计数据", QRect(394, 230, 84, 143)},
+            {CWrapDlg::kMoneyStat, K::Static, "钞票： -", QRect(401, 246, 74, 10)},
+            {CWrapDlg::kRatingStat, K::Static, "评价： -", QRect(401, 264, 74, 10)},
+            {CWrapDlg::kExpStat, K::Static, "经验： -", QRect(401, 282, 74, 10)},
+            {CWrapDlg::kStarsStat, K::Static, "收集星星： -", QRect(401, 300, 74, 10)},
+            {CWrapDlg::kWinesStat, K::Static, "调制美酒： -", QRect(401, 318, 74, 10)},
         }};
 }
 
