@@ -14,9 +14,20 @@
 #include "platform/ui/tab_sheet.h"
 #include "platform/ui/web_browser.h"
 
+namespace {
+
+// A window keeps the size of its template: its title bar offers the window
+// menu and the close button, never a maximise button (a minimise button only
+// where its class adds one).
+constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                              Qt::WindowCloseButtonHint;
+
+}  // namespace
+
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {
-    if (template_.child) setWindowFlags(Qt::Widget);
+    setWindowFlags(template_.child ? Qt::WindowFlags(Qt::Widget) : kFixedWindowFlags);
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/dialog_template.h"
+
 // The rows of a CListCtrl as the view reads them.
 class CListCtrl::Model : public QAbstractTableModel {
   public:
@@ -97,8 +99,12 @@ void CListCtrl::SetColumns(const std::vector<Column>& columns) {
     for (const Column& column : columns) headings << QString::fromStdString(column.heading);
     model_->setHeadings(headings);
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
-    for (int i = 0; i < headings.size(); ++i)
-        setColumnWidth(i, metrics.horizontalAdvance(headings[i]) + columns[i].extraWidth);
+    for (int i = 0; i < headings.size(); ++i) {
+        const Column& column = columns[i];
+        setColumnWidth(i, column.width > 0
+                              ? DialogUnitsToPixels(QSize(column.width, 0)).width()
+                              : metrics.horizontalAdvance(headings[i]) + column.extraWidth);
+    }
 }
 
 int CListCtrl::GetColumnCount() const { return model_->columnCount({}); }

@@ -15,13 +15,15 @@ class CListCtrl : public QTableView {
     struct Column {
         std::string heading;
         int extraWidth = 0;  // pixels beyond the heading's text
+        int width = 0;       // dialog units; when above 0, the width instead
     };
     using Row = std::vector<std::string>;
 
     explicit CListCtrl(QWidget* parent);
     ~CListCtrl() override;
 
-    // Each column as wide as its heading's text plus its extra width.
+    // Each column as wide as its heading's text plus its extra width, or as
+    // its width in dialog units says.
     void SetColumns(const std::vector<Column>& columns);
     int GetColumnCount() const;
     std::string GetColumnHeading(int column) const;

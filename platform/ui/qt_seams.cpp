@@ -1,10 +1,12 @@
 #include "platform/ui/qt_seams.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -30,7 +32,18 @@ void fillBox(QMessageBox& box, const std::string& caption, const std::string& te
     box.setWindowTitle(QString::fromStdString(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
+    // Every Yes/No box asks the user something.
+    if (buttons == MessageBoxButtons::YesNo) box.setIcon(QMessageBox::Question);
     box.setStandardButtons(standardButtons(buttons));
+    // In the program's language, whatever translations the system has.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "确定"},
+        {QMessageBox::Cancel, "取消"},
+        {QMessageBox::Yes, "是"},
+        {QMessageBox::No, "否"},
+    };
+    for (const auto& [button, label] : texts)
+        if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(label));
 }
 
 MessageBoxAnswer answerOf(int button) {

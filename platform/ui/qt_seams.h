@@ -7,12 +7,13 @@
 
 // The user-interface seams on the desktop.
 
-// Message boxes, with plain-text captions and texts. On the user-interface
-// thread a box is modal and its answer returned. From any other thread the
-// caller is never held (it may be a worker that the user-interface thread is
-// about to stop and join): an OK box is handed to the user-interface thread
-// and Ok returned at once; a question cannot be asked without waiting, so it
-// is not shown and gets the cautious answer, Cancel or No.
+// Message boxes, with plain-text captions and texts and Chinese buttons; a
+// Yes/No box carries the question icon. On the user-interface thread a box is
+// modal and its answer returned. From any other thread the caller is never
+// held (it may be a worker that the user-interface thread is about to stop
+// and join): an OK box is handed to the user-interface thread and Ok returned
+// at once; a question cannot be asked without waiting, so it is not shown and
+// gets the cautious answer, Cancel or No.
 class QtMessageBox : public MessageBoxSeam {
   public:
     MessageBoxAnswer show(const std::string& caption, const std::string& text,

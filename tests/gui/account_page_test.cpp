@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
@@ -38,11 +40,17 @@ CListCtrl& listOfTab(CWrapDlg& page, int tab) {
 
 TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
     CWrapDlg& page = makePage();
-    EXPECT_EQ(page.size(), DialogUnitsToPixels(QSize(355, 375)));
+    EXPECT_EQ(page.size(), DialogUnitsToPixels(QSize(480, 375)));
     EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kStartScan), "开始扫描");
     EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kStopScan), "停止扫描");
-    EXPECT_FALSE(page.GetDlgItem(CWrapDlg::kStopScan)->isEnabled());
     EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kOpenGame), "打开游戏");
+    // Without an account there is nothing to start or open.
+    for (int id : {CWrapDlg::kStartScan, CWrapDlg::kStopScan, CWrapDlg::kOpenGame})
+        EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
+    page.Start(kQqText, kSkey, &client);
+    EXPECT_TRUE(page.GetDlgItem(CWrapDlg::kStartScan)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(CWrapDlg::kStopScan)->isEnabled());
+    EXPECT_TRUE(page.GetDlgItem(CWrapDlg::kOpenGame)->isEnabled());
     EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kMoneyStat), "钞票： -");
     EXPECT_EQ(page.GetDlgItemText(CWrapDlg::kWinesStat), "调制美酒： -");
     // Controls are found by their ids.
@@ -199,8 +207,76 @@ TEST_F(AccountPageTest, AResumeKeepsTheQueueAndAStartAfterAStopRenewsIt) {
 }
 
 TEST_F(AccountPageTest, OpenGameOpensTheGamePageOfTheInstallationsWebHost) {
-    makePage().Item<QPushButton>(CWrapDlg::kOpenGame)->click();
+    auto* openGame = startPage().Item<QPushButton>(CWrapDlg::kOpenGame);
+    openGame->click();
     EXPECT_EQ(opener.opened, std::vector<std::string>{"http://game.test/game.html"});
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Without a web browser the user is told.
+    opener.browserMissing = true;
+    openGame->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
+    EXPECT_EQ(boxes.shown()[0].text, "无法打开游戏页面，请确认本机已安装网页浏览器。");
+    EXPECT_EQ(boxes.shown()[0].buttons, MessageBoxButtons::Ok);
+}
+
+TEST_F(AccountPageTest, LinesOfFiftyCharactersShowWholeAndSplitLinesShowTheWholeLineAsTooltip) {
+    CWrapDlg& page = startPage();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    std::string chinese36, chinese80;
+    for (int i = 0; i < 36; ++i) chinese36 += "夜";
+    for (int i = 0; i < 80; ++i) chinese80 += "夜";
+    page.AppendLog("收钱成功，目前有 50248 钞票，68 体力。3600 秒后重新查看。");
+    page.AppendLog(chinese36);
+    page.AppendLog(chinese80);  // split after 38 of its characters
+    settle();
+
+    auto* list = page.Item<CListBox>(CWrapDlg::kLog);
+    const int textMargin =
+        list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QString wholeLine = QString::fromStdString("[09:05:07]  " + chinese80);
+    const struct {
+        int row;
+        int length;
+        QString tooltip;
+    } entries[] = {{0, 50, wholeLine}, {1, 18 + 42, wholeLine}, {2, 48, {}}, {3, 48, {}}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.row);
+        QListWidgetItem* item = list->item(entry.row);
+        EXPECT_EQ(item->text().size(), entry.length);
+        EXPECT_EQ(item->toolTip(), entry.tooltip);
+        if (entry.length > 50) continue;
+        // Nothing of the text is cut: it fits its row, and the row the
+        // list's visible width.
+        const QRect row = list->visualItemRect(item);
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(item->text()) + 2 * textMargin,
+                  row.width());
+        EXPECT_LE(row.right(), list->viewport()->width());
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    }
+    // The statistics stay beside the log.
+    for (int id : {CWrapDlg::kMoneyStat, CWrapDlg::kWinesStat}) {
+        const QRect stat = page.GetDlgItem(id)->geometry();
+        EXPECT_GT(stat.left(), list->geometry().right()) << id;
+        EXPECT_LE(stat.right(), page.width()) << id;
+        EXPECT_GT(stat.top(), list->geometry().top()) << id;
+    }
+}
+
+TEST_F(AccountPageTest, TheListKeepsTheNewestEntriesAndTheFileEveryLine) {
+    startPage();
+    const int lines = CWrapDlg::kMaxLogEntries + 5;
+    for (int i = 0; i < lines; ++i) page->AppendLog("第 " + std::to_string(i) + " 行");
+    settle();
+    auto* list = page->Item<CListBox>(CWrapDlg::kLog);
+    ASSERT_EQ(list->GetCount(), CWrapDlg::kMaxLogEntries);
+    EXPECT_EQ(list->GetText(0), "[09:05:07]  第 " + std::to_string(lines - 1) + " 行");
+    // The login line and the five oldest lines went.
+    EXPECT_EQ(list->GetText(CWrapDlg::kMaxLogEntries - 1), "[09:05:07]  第 5 行");
+    const std::string file = fileBytes("10001_20240305.log");
+    EXPECT_NE(file.find(utf8ToCp936("[09:05:07]  第 0 行\r\n")), std::string::npos);
 }
 
 TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {

@@ -49,7 +49,9 @@ TEST_F(LoginDlgTest, OffersTheConfiguredAccountsAndTheDefaultOneFirst) {
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(checked(CLoginDlg::kSaveLogin));
     EXPECT_FALSE(checked(CLoginDlg::kScanAfterLogin));
-    EXPECT_TRUE(checked(CLoginDlg::kStartPage));
+    // The start page cannot be set here: the box offers nothing.
+    EXPECT_FALSE(checked(CLoginDlg::kStartPage));
+    EXPECT_FALSE(login.GetDlgItem(CLoginDlg::kStartPage)->isEnabled());
     EXPECT_EQ(login.Item<CHyperLink>(CLoginDlg::kClear)->GetTooltipText(), "清空");
     EXPECT_EQ(login.Item<CHyperLink>(CLoginDlg::kNewCaptcha)->GetTooltipText(), "换一个验证码");
     // No check before a number is entered or chosen.

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -38,20 +39,37 @@ TEST_F(MainWindowTest, OpensWithItsControlsNoticePageAndBlankPageThenAsksForALog
     EXPECT_TRUE(window.GetDlgItem(CKuvoDlg::kPageArea)->isHidden());
     CListCtrl* list = window.AccountList();
     ASSERT_EQ(list->GetColumnCount(), 2);
-    const QFontMetrics metrics = list->horizontalHeader()->fontMetrics();
     EXPECT_EQ(list->GetColumnHeading(0), "已登录账号");
-    EXPECT_EQ(list->columnWidth(0), metrics.horizontalAdvance("已登录账号") + 90);
-    EXPECT_EQ(list->columnWidth(1), metrics.horizontalAdvance("状态") + 90);
+    EXPECT_EQ(list->GetColumnHeading(1), "状态");
+    // Heading, number and status show whole, and both columns fit beside
+    // the vertical scroll bar that many accounts bring.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int textMargin =
+        list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (const auto& [column, text] :
+         {std::pair{0, "已登录账号"}, std::pair{0, "99999999999"}, std::pair{1, "登录成功"}})
+        EXPECT_LE(metrics.horizontalAdvance(text) + 2 * textMargin, list->columnWidth(column))
+            << text;
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1),
+              list->width() - 2 * list->frameWidth() -
+                  list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     EXPECT_EQ(window.TrayIcon(), nullptr);
+    // No account, no settings.
+    EXPECT_FALSE(window.GetDlgItem(CKuvoDlg::kSettings)->isEnabled());
+    // A window of fixed size that can be minimised, not maximised.
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 
-    // The blank page fills the page area, right of the list.
+    // The blank page fills the page area, right of the list, whole.
     CWrapDlg* blank = accounts.Find("9999");
     ASSERT_NE(blank, nullptr);
     EXPECT_EQ(blank->worker(), nullptr);
     EXPECT_EQ(blank->parentWidget(), &window);
     EXPECT_EQ(blank->x(), window.GetDlgItem(CKuvoDlg::kPageArea)->x());
     EXPECT_EQ(blank->y(), 10);
-    EXPECT_EQ(blank->width(), 546);
+    EXPECT_GT(blank->x(), list->geometry().right());
+    EXPECT_TRUE(window.rect().contains(blank->geometry())) << blank->geometry().right();
 
     // The notice page comes through the HTTP client; its markup is shown,
     // never run.
@@ -233,6 +251,33 @@ TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
     EXPECT_EQ(rowsOf(*list), std::vector<std::string>{"10001|登录成功"});
     EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
     EXPECT_FALSE(accounts.Find(kPlain)->isHidden());
+}
+
+TEST_F(MainWindowTest, WithoutAnAccountNothingOffersToActAndTheTitleIsTheProgramsName) {
+    CKuvoDlg& window = open();
+    const auto settingsEnabled = [&] {
+        return window.GetDlgItem(CKuvoDlg::kSettings)->isEnabled();
+    };
+    const auto blankButtonEnabled = [&](int id) {
+        return accounts.Find("9999")->GetDlgItem(id)->isEnabled();
+    };
+    EXPECT_FALSE(settingsEnabled());
+    EXPECT_FALSE(blankButtonEnabled(CWrapDlg::kStartScan));
+    EXPECT_FALSE(blankButtonEnabled(CWrapDlg::kOpenGame));
+
+    queueLogin(kPlain, "demo");
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    EXPECT_TRUE(settingsEnabled());
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
+
+    // After the last log-off the blank page is back, and no account is named.
+    window.AccountList()->selectRow(0);
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    window.OnBnClickedLogoff();
+    EXPECT_TRUE(waitUntil([&] { return accounts.Find(kPlain) == nullptr; }));
+    EXPECT_FALSE(accounts.Find("9999")->isHidden());
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta");
+    EXPECT_FALSE(settingsEnabled());
 }
 
 TEST_F(MainWindowTest, SettingsAreOnlyForAnAccountThatLoggedIn) {

@@ -13,7 +13,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/hyper_link.h"
@@ -105,6 +108,22 @@ TEST(Dialog, BuildsItsControlsFromTheTemplateNamedByTheirIds) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
+TEST(Dialog, AWindowOfFixedSizeOffersNoMaximiseButtonAndAPageIsNoWindow) {
+    CountingDialog window(sampleTemplate(), nullptr);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+
+    DialogTemplate pageTemplate = sampleTemplate();
+    pageTemplate.child = true;
+    CountingDialog page(pageTemplate, &window);
+    EXPECT_FALSE(page.isWindow());
+}
+
 TEST(Dialog, TimersFireUntilKilled) {
     CountingDialog dialog(sampleTemplate(), nullptr);
     dialog.Create();
@@ -117,13 +136,14 @@ TEST(Dialog, TimersFireUntilKilled) {
     EXPECT_EQ(dialog.timersFired.front(), 7);
 }
 
-TEST(ListCtrl, ReportStyleColumnsAsWideAsTheirHeadingsPlusExtra) {
+TEST(ListCtrl, ReportStyleColumnsAsWideAsTheirHeadingsPlusExtraOrTheirDialogUnits) {
     CListCtrl list(nullptr);
-    list.SetColumns({{"编号", 20}, {"名称", 150}, {"Q号", 0}});
+    list.SetColumns({{"编号", 20}, {"名称", 150}, {"Q号", 0}, {"状态", 90, 40}});
     const QFontMetrics metrics = list.horizontalHeader()->fontMetrics();
     EXPECT_EQ(list.columnWidth(0), metrics.horizontalAdvance("编号") + 20);
     EXPECT_EQ(list.columnWidth(1), metrics.horizontalAdvance("名称") + 150);
     EXPECT_EQ(list.columnWidth(2), metrics.horizontalAdvance("Q号"));
+    EXPECT_EQ(list.columnWidth(3), DialogUnitsToPixels(QSize(40, 0)).width());
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(list.horizontalHeader()->sectionsMovable());
@@ -309,16 +329,58 @@ TEST(QtMessageBox, AnotherThreadIsNeverHeld) {
     EXPECT_EQ(shownBox(), nullptr);
 }
 
-TEST(QtMessageBox, OnTheUserInterfaceThreadTheBoxIsModalAndAnswers) {
+TEST(QtMessageBox, OnTheUserInterfaceThreadTheBoxIsModalAndAnswersInChinese) {
+    using B = QMessageBox;
+    const struct {
+        MessageBoxButtons buttons;
+        std::vector<std::pair<B::StandardButton, const char*>> shown;
+        B::Icon icon;
+        B::StandardButton clicked;
+        MessageBoxAnswer answer;
+    } cases[] = {
+        {MessageBoxButtons::YesNo,
+         {{B::Yes, "是"}, {B::No, "否"}},
+         B::Question,
+         B::Yes,
+         MessageBoxAnswer::Yes},
+        {MessageBoxButtons::YesNo,
+         {{B::Yes, "是"}, {B::No, "否"}},
+         B::Question,
+         B::No,
+         MessageBoxAnswer::No},
+        {MessageBoxButtons::Ok, {{B::Ok, "确定"}}, B::NoIcon, B::Ok, MessageBoxAnswer::Ok},
+        {MessageBoxButtons::OkCancel,
+         {{B::Ok, "确定"}, {B::Cancel, "取消"}},
+         B::NoIcon,
+         B::Cancel,
+         MessageBoxAnswer::Cancel},
+    };
     QtMessageBox boxes;
-    // Answers the box once it is up, from within its own event loop.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (QMessageBox* box = shownBox()) box->button(QMessageBox::Yes)->click();
-    });
-    answer.start(10);
-    EXPECT_EQ(boxes.show("温馨提示", "确定注销？", MessageBoxButtons::YesNo),
-              MessageBoxAnswer::Yes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        // Looks at the box once it is up and answers it, from within its own
+        // event loop.
+        QTimer answer;
+        std::vector<std::pair<B::StandardButton, std::string>> shown;
+        B::Icon icon = B::NoIcon;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QMessageBox* box = shownBox();
+            if (!box) return;
+            answer.stop();
+            for (QAbstractButton* button : box->buttons())
+                shown.emplace_back(box->standardButton(button), button->text().toStdString());
+            icon = box->icon();
+            box->button(c.clicked)->click();
+        });
+        answer.start(10);
+        EXPECT_EQ(boxes.show("温馨提示", "确定注销？", c.buttons), c.answer);
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::pair<B::StandardButton, std::string>> expected(c.shown.begin(),
+                                                                        c.shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(icon, c.icon);
+    }
 }
 
 }  // namespace

@@ -8,12 +8,20 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/game_config.h"
+#include "platform/code_page.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Box {
     int id;
@@ -156,6 +164,34 @@ TEST_F(SettingDlgTest, EveryControlShowsItsOptionAndOkWritesItBack) {
         EXPECT_EQ(after.valCheckVmp, "20001");
         EXPECT_EQ(after.valReportVmp, "");
     }
+}
+
+TEST_F(SettingDlgTest, ChineseWhitelistsSurviveTwoSavesAndARestart) {
+    // Full-width commas, as Chinese users type them.
+    const std::string confiscate = "123,abc,文，10002，夜猫";
+    const std::string report = "10005，小王";
+    CSettingDlg& dialog = open();
+    dialog.SetDlgItemText(1104, confiscate);
+    dialog.SetDlgItemText(1107, report);
+    ok();
+    // The options hold code page 936; the file holds what was typed.
+    EXPECT_EQ(config.GetUser("10001")->valCheckVmp, utf8ToCp936(confiscate));
+    const std::string firstSave = fileText(dir / "config.xml");
+    EXPECT_NE(firstSave.find("valCheckVmp=\"" + confiscate + "\""), std::string::npos) << firstSave;
+    EXPECT_NE(firstSave.find("valReportVmp=\"" + report + "\""), std::string::npos);
+
+    // A restart reads the file anew; the dialog shows the texts as typed,
+    // and OK stores them unchanged.
+    CGameConfig restarted(dir / "config.xml", dir.path());
+    restarted.Load();
+    CSettingDlg again(nullptr, restarted);
+    again.SetUser("10001");
+    again.Create();
+    EXPECT_EQ(again.GetDlgItemText(1104), confiscate);
+    EXPECT_EQ(again.GetDlgItemText(1107), report);
+    QTest::mouseClick(again.Item<QPushButton>(CSettingDlg::kOk), Qt::LeftButton);
+    EXPECT_EQ(fileText(dir / "config.xml"), firstSave);
+    EXPECT_EQ(savedUser().valCheckVmp, utf8ToCp936(confiscate));
 }
 
 TEST_F(SettingDlgTest, NumbersOutsideTheirLimitsTakeTheFallback) {

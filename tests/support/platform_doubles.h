@@ -44,13 +44,15 @@ class ScriptedMessageBox : public MessageBoxSeam {
     std::vector<Shown> shown_;
 };
 
+// Records the pages asked for; with `browserMissing` none opens.
 class RecordingWebPageOpener : public WebPageOpener {
   public:
     bool openWebPage(const std::string& url) override {
         opened.push_back(url);
-        return true;
+        return !browserMissing;
     }
     std::vector<std::string> opened;
+    bool browserMissing = false;
 };
 
 // Records the request instead of ending the test program.

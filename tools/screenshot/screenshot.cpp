@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         // The loop refreshes its lists every second; one more round of them.
         QThread::msleep(1200);
         settle();
+        ScrollLogToTakings(page);
 
         for (int tab = 0; tab < page.tabs()->count(); ++tab) {
             page.tabs()->setCurrentIndex(tab);

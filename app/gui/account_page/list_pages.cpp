@@ -6,7 +6,8 @@ namespace {
 
 using K = ControlKind;
 
-const QSize kListPageSize{345, 164};
+// The page area of the account page's tab control.
+const QSize kListPageSize{470, 164};
 
 // A list page: its list fills the page.
 DialogTemplate listTemplate(int templateId, int listId) {

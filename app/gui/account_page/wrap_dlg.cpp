@@ -20,26 +20,31 @@ namespace {
 
 using K = ControlKind;
 
+// The log list holds a whole list entry of 50 characters, 38 of them
+// Chinese (527 pixels in the fonts the install script brings), beside its
+// vertical scroll bar, with room to spare for wider Latin letters: 380 units
+// are 570 pixels.
 DialogTemplate pageTemplate() {
     return {
         129,
-        {355, 375},
+        {480, 375},
         true,
         {
-            {CWrapDlg::kTabs, K::Tab, "", QRect(0, 0, 355, 205)},
-            {CWrapDlg::kStartScan, K::Button, "开始扫描", QRect(5, 209, 60, 16)},
+            {CWrapDlg::kTabs, K::Tab, "", QRect(0, 0, 480, 205)},
+            // Usable once the page has its account.
+            {CWrapDlg::kStartScan, K::Button, "开始扫描", QRect(5, 209, 60, 16), kDisabled},
             {CWrapDlg::kStopScan, K::Button, "停止扫描", QRect(70, 209, 60, 16), kDisabled},
-            {CWrapDlg::kOpenGame, K::Button, "打开游戏", QRect(290, 209, 60, 16)},
-            {kNoControlId, K::GroupBox, "操作日志 [                    ]", QRect(2, 230, 236, 143)},
+            {CWrapDlg::kOpenGame, K::Button, "打开游戏", QRect(415, 209, 60, 16), kDisabled},
+            {kNoControlId, K::GroupBox, "操作日志 [                    ]", QRect(2, 230, 388, 143)},
             // Sits inside the frame's title; it does nothing.
             {kNoControlId, K::Static, "清空日志", QRect(48, 230, 34, 9)},
-            {CWrapDlg::kLog, K::ListBox, "", QRect(6, 242, 228, 127)},
-            {kNoControlId, K::GroupBox, "统计数据", QRect(242, 230, 111, 143)},
-            {CWrapDlg::kMoneyStat, K::Static, "钞票： -", QRect(250, 246, 98, 10)},
-            {CWrapDlg::kRatingStat, K::Static, "评价： -", QRect(250, 264, 98, 10)},
-            {CWrapDlg::kExpStat, K::Static, "经验： -", QRect(250, 282, 98, 10)},
-            {CWrapDlg::kStarsStat, K::Static, "收集星星： -", QRect(250, 300, 98, 10)},
-            {CWrapDlg::kWinesStat, K::Static, "调制美酒： -", QRect(250, 318, 98, 10)},
+            {CWrapDlg::kLog, K::ListBox, "", QRect(6, 242, 380, 127)},
+            {kNoControlId, K::GroupBox, "统计数据", QRect(394, 230, 84, 143)},
+            {CWrapDlg::kMoneyStat, K::Static, "钞票： -", QRect(401, 246, 74, 10)},
+            {CWrapDlg::kRatingStat, K::Static, "评价： -", QRect(401, 264, 74, 10)},
+            {CWrapDlg::kExpStat, K::Static, "经验： -", QRect(401, 282, 74, 10)},
+            {CWrapDlg::kStarsStat, K::Static, "收集星星： -", QRect(401, 300, 74, 10)},
+            {CWrapDlg::kWinesStat, K::Static, "调制美酒： -", QRect(401, 318, 74, 10)},
         }};
 }
 
@@ -65,6 +70,8 @@ QString withoutLineEnd(QString entry) {
     if (entry.endsWith(QStringLiteral("\r\n"))) entry.chop(2);
     return entry;
 }
+
+constexpr const char* kCaption = "温馨提示";
 
 }  // namespace
 
@@ -121,6 +128,8 @@ void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpCli
     logFile_.Open(
         Poco::format("./logs/%s_%04d%02d%02d.log", qqText, today.year, today.month, today.day));
     worker_->Start();
+    EnableDlgItem(kStartScan, true);
+    EnableDlgItem(kOpenGame, true);
 }
 
 void CWrapDlg::StopWorker() {
@@ -156,16 +165,24 @@ void CWrapDlg::OnBnClickedStopScan() {
 
 void CWrapDlg::OnBnClickedOpenGame() {
     // Built from the installation's settings alone.
-    opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html");
+    if (!opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html"))
+        environment_.messageBoxes.show(kCaption, "无法打开游戏页面，请确认本机已安装网页浏览器。",
+                                       MessageBoxButtons::Ok);
 }
 
 void CWrapDlg::AppendLog(std::string text) {
     const QString line = FormatLogLine(environment_.clock.localTime(), text);
     logFile_.Append(line.toStdString());
-    updates_.Post([this, entries = SplitLogEntry(line)] {
+    updates_.Post([this, line, entries = SplitLogEntry(line)] {
         // The continuation goes in first, so that the start shows above it.
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-            logList_->insertItem(0, withoutLineEnd(*entry));
+        // Each part of a split line shows the whole line as its tooltip.
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            auto* item = new QListWidgetItem(withoutLineEnd(*entry));
+            if (entries.size() > 1) item->setToolTip(withoutLineEnd(line));
+            logList_->insertItem(0, item);
+        }
+        // The oldest entries go; the daily file keeps them.
+        while (logList_->count() > kMaxLogEntries) delete logList_->takeItem(logList_->count() - 1);
     });
 }
 

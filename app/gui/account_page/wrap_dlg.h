@@ -45,12 +45,17 @@ class CWrapDlg : public CDialog, public AccountView {
         kWinesStat = 1035,
     };
 
+    // The log list keeps the newest entries only.
+    static constexpr int kMaxLogEntries = 10'000;
+
     // `opener` opens the game's web page; it must outlive the page.
     CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener);
     ~CWrapDlg() override;
 
     // Makes the worker, starts its thread (idle until the start button) and
-    // opens the day's log file "./logs/<QQ>_<yyyymmdd>.log". Once.
+    // opens the day's log file "./logs/<QQ>_<yyyymmdd>.log". Once. Until
+    // then the start and open-game buttons are disabled: a page without an
+    // account has nothing to start or open.
     void Start(const std::string& qqText, const std::string& skey, HttpClient* client);
     // Stops the worker's thread and waits for it; the worker ends what it
     // is doing first.
@@ -60,6 +65,7 @@ class CWrapDlg : public CDialog, public AccountView {
 
     void OnBnClickedStartScan();
     void OnBnClickedStopScan();
+    // Tells the user when no web browser could be asked.
     void OnBnClickedOpenGame();
 
     // Null before Start.

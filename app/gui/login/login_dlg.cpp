@@ -46,8 +46,9 @@ DialogTemplate loginTemplate() {
                 {CLoginDlg::kNewCaptcha, K::Link, "换一张验证码", QRect(52, 107, 60, 10)},
                 {CLoginDlg::kSaveLogin, K::CheckBox, "保存登录", QRect(12, 122, 60, 12)},
                 {CLoginDlg::kScanAfterLogin, K::CheckBox, "登录后立即扫描", QRect(82, 122, 90, 12)},
+                // No browser's start page can be set here.
                 {CLoginDlg::kStartPage, K::CheckBox, "设 Dovrik 导航为浏览器主页",
-                 QRect(12, 137, 160, 12)},
+                 QRect(12, 137, 160, 12), kDisabled},
                 {CLoginDlg::kOk, K::Button, "登录", QRect(40, 154, 50, 15)},
                 {CLoginDlg::kCancel, K::Button, "取消", QRect(100, 154, 50, 15)},
             }};

@@ -113,7 +113,7 @@ class CLoginDlg : public CDialog {
     std::string verifyCodeText_;
     bool saveLogin_ = true;
     bool scanAfterLogin_ = false;
-    bool promotionalStartPage_ = true;
+    bool promotionalStartPage_ = false;
     std::string saveProblem_;
     CGameConfig& config_;
     MessageBoxSeam& messageBoxes_;

@@ -2,12 +2,12 @@
 
 #include <Poco/Format.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 
 #include "app/game_config.h"
 #include "app/gui/account_page/wrap_dlg.h"
@@ -30,17 +30,18 @@ using K = ControlKind;
 constexpr const char* kCaption = "温馨提示";
 constexpr int kUpdateCheckStackBytes = 1'024'000;
 constexpr int kPageTop = 10;
-constexpr QSize kPageSize(546, 600);
 
+// The pages, right of the list, take their own size.
 DialogTemplate mainTemplate(const InstallationSettings& settings) {
     return {102,
-            {490, 384},
+            {608, 384},
             false,
             {
                 {CKuvoDlg::kAccountList, K::ListView, "", QRect(7, 7, 113, 140)},
                 {CKuvoDlg::kLogin, K::Button, "号码登录", QRect(7, 152, 54, 15)},
                 {CKuvoDlg::kLogoff, K::Button, "注销号码", QRect(66, 152, 54, 15)},
-                {CKuvoDlg::kSettings, K::Button, "用户设置", QRect(7, 171, 54, 15)},
+                // Usable while an account is logged in.
+                {CKuvoDlg::kSettings, K::Button, "用户设置", QRect(7, 171, 54, 15), kDisabled},
                 {CKuvoDlg::kRunClock, K::Static, "运行时间", QRect(7, 193, 113, 10)},
                 {CKuvoDlg::kPageArea, K::Static, "Static", QRect(124, 7, 20, 10), kHidden},
                 {CKuvoDlg::kNotice, K::Browser, "", QRect(7, 207, 113, 150)},
@@ -58,7 +59,10 @@ std::string FormatRunClock(std::int64_t seconds) {
 
 CKuvoDlg::CKuvoDlg(ProgramEnvironment environment, QWidget* parent)
     : CDialog(mainTemplate(environment.worker.settings), parent),
-      environment_(std::move(environment)) {}
+      environment_(std::move(environment)) {
+    // Minimising keeps the program in the tray.
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+}
 
 CKuvoDlg::~CKuvoDlg() {
     KillTimer(kRunClockTimer);
@@ -124,20 +128,32 @@ bool CKuvoDlg::OnInitDialog() {
     return true;
 }
 
-void CKuvoDlg::InitAccountList() { AccountList()->SetColumns({{"已登录账号", 90}, {"状态", 90}}); }
+void CKuvoDlg::InitAccountList() {
+    // An eleven-digit number and "登录成功" side by side, beside the vertical
+    // scroll bar that many accounts bring.
+    CListCtrl* list = AccountList();
+    list->SetColumns({{"已登录账号", 0, 60}, {"状态", 0, 40}});
+    // "用户设置" needs an account.
+    const auto enableSettings = [this] {
+        EnableDlgItem(kSettings, AccountList()->GetItemCount() > 0);
+    };
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this, enableSettings);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, enableSettings);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, enableSettings);
+}
 
 std::unique_ptr<CWrapDlg> CKuvoDlg::CreateAccountPage() {
     auto page = std::make_unique<CWrapDlg>(this, environment_.worker, environment_.webPages);
-    // A page is never cut shorter than its own controls need.
-    page->setGeometry(pageLeft_, kPageTop, kPageSize.width(),
-                      std::max(kPageSize.height(), page->height()));
+    page->move(pageLeft_, kPageTop);
     page->show();
     return page;
 }
 
 void CKuvoDlg::ShowAccount(const std::string& qq) {
     environment_.accounts.Show(qq);
-    setWindowTitle(QString::fromStdString(Poco::format("%s - %s", std::string(kTitle), qq)));
+    // The blank page belongs to no account.
+    setWindowTitle(QString::fromStdString(
+        qq == kBlankPage ? std::string(kTitle) : Poco::format("%s - %s", std::string(kTitle), qq)));
 }
 
 void CKuvoDlg::OnTimer(int id) {
