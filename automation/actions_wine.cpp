@@ -158,7 +158,8 @@ void AccountWorker::MixWine() {
     Log(line);
     LoadWineStore(*result->wineStore);
     SetMixingRecords(reply, bar);
-    // The next run, due when this mix ends, finds every slot free.
+    // The next run, due when this mix ends (or at the step's longest wait),
+    // finds every slot free.
     player_.mixingSlotsUsed = 0;
     AddTask({kMixWineAction, 0, DueTick(ServerWait(seconds, kMixingWait), true), 0});
     counters_.AddWines(1);
