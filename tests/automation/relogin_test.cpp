@@ -185,7 +185,7 @@ TEST_F(ReloginTest, ALoginThatDoesNotHelpIsTriedAgainAfterWaitsThatDoubleUpToHal
         EXPECT_EQ(logins, 6);
         EXPECT_EQ(waits(), (std::vector<std::string>{wait(1), wait(2), wait(4), wait(8), wait(16),
                                                      wait(30)}));
-        // Each pass of the fault: a failure, a login, a failure, a wait.
+        // Four lines a round (a failure, the login, a failure, the wait).
         EXPECT_LE(view.logs().size(), 40u);
 
         runUntilMs(clock.monotonicMs() + kHourMs);
