@@ -1,6 +1,5 @@
 #include "app/text_utils.h"
 
-#include <Poco/Format.h>
 #include <Poco/Random.h>
 
 #include "automation/friend_entry.h"
@@ -12,14 +11,14 @@ std::u16string AnsiToWide(const std::string& text) { return cp936ToUtf16(text); 
 
 std::string Utf8ToAnsi(std::string text) { return utf8ToCp936(text); }
 
-std::string FormatDuration(std::int32_t seconds) {
-    const std::int32_t hours = seconds / 60 / 60;
-    const std::int32_t minutes = (seconds / 60) % 60;
-    const std::int32_t secs = seconds % 60;
+std::string FormatDuration(std::int64_t seconds) {
+    const std::int64_t hours = seconds / 60 / 60;
+    const std::int64_t minutes = (seconds / 60) % 60;
+    const std::int64_t secs = seconds % 60;
     std::string text;
-    if (hours > 0) text += Poco::format(" %d 小时", hours);
-    if (minutes > 0) text += Poco::format(" %d 分", minutes);
-    if (secs > 0) text += Poco::format(" %d 秒", secs);
+    if (hours > 0) text += " " + std::to_string(hours) + " 小时";
+    if (minutes > 0) text += " " + std::to_string(minutes) + " 分";
+    if (secs > 0) text += " " + std::to_string(secs) + " 秒";
     return text + " ";
 }
 

@@ -13,8 +13,8 @@ std::u16string AnsiToWide(const std::string& text);
 std::string Utf8ToAnsi(std::string text);
 
 // " 1 小时 1 分 1 秒 " style, in UTF-8 like every text of the account pages;
-// hours are not carried into days.
-std::string FormatDuration(std::int32_t seconds);
+// hours are not carried into days. Any figure prints, however large.
+std::string FormatDuration(std::int64_t seconds);
 // Friends sort from the highest level down.
 bool CompareFriendEntries(const FriendEntry& a, const FriendEntry& b);
 // Seconds from now until 00:05:00 local time of the next calendar day.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,14 @@ struct PrivateRoomEntry {
     std::uint32_t level = 0;
     std::uint32_t exp = 0;
     std::uint32_t expNext = 0;
+
+    // Seconds from `now` until the reception ends; the start time comes from
+    // the server, so the count is kept within what remainingSeconds holds.
+    std::int32_t SecondsLeft(std::int64_t now) const {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            std::int64_t{startTime} + std::int64_t{durationMinutes} * 60 - now, INT32_MIN,
+            INT32_MAX));
+    }
 };
 
 // What the party thread may see of the player, apart from the worker's own

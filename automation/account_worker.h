@@ -222,6 +222,10 @@ class AccountWorker {
     std::uint32_t lastGuestRefreshTime_ = 0;
     std::uint32_t roomsStopped_ = 0;
     std::uint32_t serverTime_ = 0;
+    // A re-login awaits its first user-info answer; the wait in minutes
+    // after the last re-login that did not help (0: none yet).
+    bool reloginUnproven_ = false;
+    std::uint32_t reloginWaitMinutes_ = 0;
     std::int32_t serverTimeOffset_ = 0;
     std::set<std::uint32_t> checkVampireIds_;
     std::vector<std::uint32_t> mixingWineIds_;
@@ -252,7 +256,8 @@ class AccountWorker {
     void ReadPrivateRooms(const std::shared_ptr<const GameMessage>& reply,
                           const PrivateRoomState& rooms);
     void ReadGarden(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2& info);
-    // No usable user-info reply: log in again and restart, or give up.
+    // No usable user-info reply: log in again and restart, or give up; or,
+    // when the last re-login did not help, ask again after a wait.
     void ReloginAndRestart();
     void Notify(const std::string& text);
 

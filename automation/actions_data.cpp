@@ -11,6 +11,7 @@
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
+#include "automation/server_waits.h"
 #include "platform/clock.h"
 #include "records/sent/cmd11.h"
 #include "records/sent/cmd12.h"
@@ -150,9 +151,9 @@ void AccountWorker::CollectStars() {
                         for (const auto& item : result->f5->items) {
                             if (!item) continue;
                             AddItemCount(item->itemId, item->count);
-                            itemText += Poco::format(
-                                " %d 个【%s】  ", static_cast<int>(item->count),
-                                resources_.GetItemName(resources_.FindItem(item->itemId)));
+                            itemText +=
+                                Poco::format(" %d 个【%s】  ", static_cast<int>(item->count),
+                                             ItemName(item->itemId));
                         }
                     exp += result->experienceGained;
                     money += result->cashGained;
@@ -231,22 +232,23 @@ void AccountWorker::UpdateFriendList() {
 void AccountWorker::UpdateStamina() {
     if (player_.stamina >= player_.maxStamina) {
         Log(kStaminaFull);
-        AddTask({11, 0, DueTick(300, true), 0});
+        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
         return;
     }
-    std::int32_t timer = 0;
+    std::uint32_t timer = 0;
     auto reply = session_->GetStamina();
     if (const Cmd22Op2* stamina =
             ReplyCase<&GameMessageBody::case22, &Cmd22Union::case2>(reply.get())) {
         player_.stamina = stamina->stamina;
         toView([&](AccountView& view) { view.ShowPlayerInfo(player_); });
-        timer = static_cast<std::int32_t>(stamina->secondsCounted);
+        timer = stamina->secondsCounted;
     }
-    if (timer < 300) {
-        AddTask({11, 0, DueTick(static_cast<std::uint32_t>(300 - timer), false), 0});
+    // A timer at or past its end, however far, counts as full.
+    if (timer < kStaminaWait) {
+        AddTask({11, 0, DueTick(kStaminaWait - timer, false), 0});
     } else {
         Log(kStaminaFull);
-        AddTask({11, 0, DueTick(300, true), 0});
+        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
     }
 }
 
@@ -257,8 +259,7 @@ void AccountWorker::UnlockWine() {
     const Cmd14Op13* unlocked =
         ReplyCase<&GameMessageBody::case14, &Cmd14Union::case13>(reply.get());
     if (!unlocked) return;
-    Log(Poco::format("解锁了【%s】", resources_.GetWineName(
-                                         resources_.FindWine(static_cast<std::uint32_t>(wineId)))));
+    Log(Poco::format("解锁了【%s】", WineName(static_cast<std::uint32_t>(wineId))));
     if (unlocked->wineStore) LoadWineStore(*unlocked->wineStore);
     AddTask({12, 0, DueTick(300, true), 0});
 }
@@ -282,8 +283,10 @@ void AccountWorker::UpgradeGlass() {
         return;
     }
     player_.glassLevel = upgraded->glassLevel;
+    // The server may report more used than this program saw held.
     for (ItemEntry& item : items_)
-        if (item.itemId == upgraded->materialId) item.count -= upgraded->materialCount;
+        if (item.itemId == upgraded->materialId)
+            item.count -= std::min<std::uint32_t>(item.count, upgraded->materialCount);
     Log(Poco::format("调酒杯升级了，当前级别 %u 级", player_.glassLevel));
     AddTask({13, 0, DueTick(300, true), 0});
 }
@@ -308,7 +311,7 @@ void AccountWorker::UpgradeWines() {
             continue;
 
         auto reply = session_->UpgradeWine(wine.wineId);
-        const std::string name = resources_.GetWineName(row);
+        const std::string name = NameOrId(resources_.GetWineName(row), wine.wineId);
         const Cmd14Op27* upgraded =
             ReplyCase<&GameMessageBody::case14, &Cmd14Union::case27>(reply.get());
         if (!upgraded) {

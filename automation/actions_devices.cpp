@@ -3,13 +3,12 @@
 
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
+#include "automation/server_waits.h"
 #include "records/sent/cmd29.h"
 #include "transport/game_session.h"
 
 namespace {
 
-// When a device gives no usable answer, it is looked at again this much later.
-constexpr std::uint32_t kUnansweredWait = 9'999;
 constexpr std::uint32_t kNoStaminaWait = 1'800;
 constexpr std::uint32_t kCollectAction = 3;
 
@@ -20,11 +19,11 @@ const Cmd29Op2* DeviceResult(const std::unique_ptr<GameMessage>& reply) {
 }  // namespace
 
 void AccountWorker::CollectMoney(std::uint32_t deviceId) {
-    std::uint32_t wait = kUnansweredWait;
+    std::uint32_t wait = kDeviceWait;
     if (player_.stamina > 0) {
         const auto reply = session_->CollectMoney(deviceId);
         if (const Cmd29Op2* result = DeviceResult(reply)) {
-            wait = result->secondsToNext;
+            wait = ServerWait(result->secondsToNext, kDeviceWait);
             Log(Poco::format("收钱成功，目前有 %u 钞票，%u 体力。%u 秒后重新查看。", result->money,
                              static_cast<unsigned>(result->stamina), wait));
             player_.money = result->money;
@@ -36,11 +35,11 @@ void AccountWorker::CollectMoney(std::uint32_t deviceId) {
 }
 
 void AccountWorker::RepairEquipment(std::uint32_t deviceId) {
-    std::uint32_t wait = kUnansweredWait;
+    std::uint32_t wait = kDeviceWait;
     if (player_.stamina > 0) {
         const auto reply = session_->RepairEquipment(deviceId);
         if (const Cmd29Op2* result = DeviceResult(reply)) {
-            wait = result->secondsToNext;
+            wait = ServerWait(result->secondsToNext, kDeviceWait);
             Log(Poco::format("维修成功，%u 体力。%u 秒后重新查看。",
                              static_cast<unsigned>(result->stamina), wait));
             player_.stamina = result->stamina;

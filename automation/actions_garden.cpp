@@ -66,7 +66,7 @@ void AccountWorker::SetFriendPlots(std::shared_ptr<const GameMessage> reply,
 }
 
 std::string AccountWorker::SeedName(std::uint32_t seedId) const {
-    return resources_.GetSeedName(seedId);
+    return resources_.SeedLabel(seedId);
 }
 
 bool AccountWorker::BuySeeds(ItemEntry& seed) {

@@ -25,7 +25,7 @@ std::optional<std::uint32_t> QqNumberOf(const std::unique_ptr<UInt64Value>& valu
 }  // namespace
 
 std::string AccountWorker::ItemName(std::uint32_t itemId) const {
-    return resources_.GetItemName(resources_.FindItem(itemId));
+    return resources_.ItemLabel(itemId);
 }
 
 void AccountWorker::SetItemCount(std::uint32_t itemId, std::uint32_t count) {
@@ -46,7 +46,7 @@ void AccountWorker::ChangeItemCount(std::uint32_t itemId, std::uint32_t count, b
     // Items the tables do not know are never listed.
     if (!held) {
         if (const ResTable5Row* row = resources_.FindItem(itemId))
-            items_.push_back({itemId, count, resources_.GetItemName(row),
+            items_.push_back({itemId, count, NameOrId(resources_.GetItemName(row), itemId),
                               resources_.GetItemCategoryName(row), row->category});
     }
     UpgradeWines();

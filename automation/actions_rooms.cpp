@@ -10,6 +10,7 @@
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "automation/room_reply.h"
+#include "automation/server_waits.h"
 #include "platform/clock.h"
 #include "records/sent/cmd2.h"
 #include "transport/game_session.h"
@@ -17,15 +18,8 @@
 namespace {
 
 constexpr std::uint32_t kFreeRoomTimes = 999'999;
-constexpr std::uint32_t kFreeRefreshSeconds = 7200;
 constexpr std::int64_t kDiceWaitSeconds = 3600;
 constexpr std::uint8_t kRefreshTooEarly = 19;
-
-// Seconds until a reception ends, kept within what the room entry holds.
-std::int32_t ServiceSecondsLeft(std::uint32_t startTime, std::uint32_t minutes, std::int64_t now) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::int64_t{startTime} + std::int64_t{minutes} * 60 - now, INT32_MIN, INT32_MAX));
-}
 
 std::string ReceptionFailure(std::uint8_t result) {
     switch (result) {
@@ -74,8 +68,7 @@ void AccountWorker::UpdatePrivateRooms() {
             AddTask({24, 0, DueTick(2, true), 0});
         } else {
             Log(Poco::format("包房（%u）正在接待，等待 %s ", number,
-                             FormatDuration(static_cast<std::int32_t>(
-                                 std::min<std::uint32_t>(status->secondsLeft, INT32_MAX)))));
+                             FormatDuration(status->secondsLeft)));
         }
     }
 }
@@ -136,7 +129,7 @@ void AccountWorker::ReceiveRoomGuests() {
         room->guestId = served.guestId;
         room->startTime = served.startedAt;
         room->durationMinutes = resources_.GetGuestMinutes(served.guestId);
-        room->remainingSeconds = ServiceSecondsLeft(room->startTime, room->durationMinutes, now);
+        room->remainingSeconds = room->SecondsLeft(now);
         Log(Poco::format("包房（%u）接待成功！等待 %s", room->roomIndex + 1,
                          FormatDuration(room->remainingSeconds)));
         if (served.dicePlayed == 0 && now - std::int64_t{served.diceAt} > kDiceWaitSeconds)
@@ -207,7 +200,7 @@ void AccountWorker::RefreshRoomGuests() {
         return;
     }
     if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
-    AddTask({25, 0, DueTick(kFreeRefreshSeconds, true), 0});
+    AddTask({25, 0, DueTick(kGuestRefreshWait, true), 0});
 }
 
 void AccountWorker::CheckRoomTimers() {
@@ -215,8 +208,7 @@ void AccountWorker::CheckRoomTimers() {
     bool needsService = false;
     for (const auto& room : privateRooms_) {
         if (room->guestId != 0) {
-            room->remainingSeconds =
-                ServiceSecondsLeft(room->startTime, room->durationMinutes, now);
+            room->remainingSeconds = room->SecondsLeft(now);
             needsService = room->remainingSeconds <= 0;
         } else {
             needsService = true;

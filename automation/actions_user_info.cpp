@@ -11,6 +11,7 @@
 #include "automation/party_client.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
+#include "automation/server_waits.h"
 #include "platform/clock.h"
 #include "records/sent/cmd2.h"
 #include "records/sent/cmd21.h"
@@ -23,9 +24,10 @@ namespace {
 
 constexpr std::uint32_t kTopGlassLevel = 9;
 constexpr std::size_t kAllWines = 16;
-constexpr std::uint32_t kStaminaCheckSeconds = 300;
-constexpr std::int64_t kGuestRefreshSeconds = 7200;
 constexpr std::int32_t kLongestRunSeconds = 10'800;
+constexpr std::uint32_t kTablesRetrySeconds = 60;
+constexpr std::uint32_t kFirstReloginWaitMinutes = 1;
+constexpr std::uint32_t kLongestReloginWaitMinutes = 30;
 // A guest's dice game is offered once this long has passed since its stamp.
 constexpr std::int32_t kDiceWaitSeconds = 3600;
 
@@ -42,9 +44,10 @@ void AccountWorker::UpdateClubStatus() {
     bool complete = false;
     std::shared_ptr<const ResTables> tables = session_->GetResTables(&complete);
     // Tables cut short would answer every lookup wrongly for the whole run;
-    // without them the next run of this action asks again.
+    // without them the account plays on and this action asks again soon.
     if (!complete) {
         Log("获取表格资源失败！");
+        AddTask({1, 0, DueTick(kTablesRetrySeconds, true), 0});
         return;
     }
     resources_.SetData(std::move(tables));
@@ -58,6 +61,8 @@ void AccountWorker::UpdateUserInfo() {
         ReloginAndRestart();
         return;
     }
+    reloginUnproven_ = false;
+    reloginWaitMinutes_ = 0;
 
     ReadAccountValues(*info);
 
@@ -93,11 +98,11 @@ void AccountWorker::UpdateUserInfo() {
     AddTask({10, 0, DueTick(2, true), 0});
 
     const std::uint32_t staminaTimer = info->staminaTimer;
-    if (staminaTimer > 0 && staminaTimer < kStaminaCheckSeconds) {
-        AddTask({11, 0, DueTick(kStaminaCheckSeconds - staminaTimer, false), 0});
+    if (staminaTimer > 0 && staminaTimer < kStaminaWait) {
+        AddTask({11, 0, DueTick(kStaminaWait - staminaTimer, false), 0});
     } else {
         Log("体力已满，5分钟后再查看体力变化");
-        AddTask({11, 0, DueTick(kStaminaCheckSeconds, true), 0});
+        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
     }
 
     ReadPrivateRooms(reply, *info->privateRooms);
@@ -207,12 +212,10 @@ void AccountWorker::QueueBarAndStoreTasks(const Cmd2Op2Part6& bar) {
         std::find_if(wineStore_.begin(), wineStore_.end(),
                      [](const WineStoreEntry& w) { return w.upgradeSeconds > 0; });
     if (upgrading != wineStore_.end()) {
-        Log(Poco::format("正在升级【%s】库存，%s后完成",
-                         resources_.GetWineName(resources_.FindWine(upgrading->wineId)),
-                         FormatDuration(static_cast<std::int32_t>(upgrading->upgradeSeconds))));
-        const ScheduledTask upgrade{5, 0, DueTick(upgrading->upgradeSeconds, true), 0};
-        AddTask(upgrade);
-        upgrading->upgradeDueTick = upgrade.dueTick;
+        Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(upgrading->wineId),
+                         FormatDuration(upgrading->upgradeSeconds)));
+        upgrading->upgradeDueTick = DueTick(upgrading->upgradeSeconds, true);
+        AddTask({5, 0, std::min(upgrading->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
     } else {
         AddTask({5, 0, DueTick(8, true), 0});
     }
@@ -220,7 +223,7 @@ void AccountWorker::QueueBarAndStoreTasks(const Cmd2Op2Part6& bar) {
     player_.mixingSlotsUsed = bar.mixingCount;
     player_.glassLevel = bar.glassLevel;
     const bool slotFree = player_.mixingSlotsUsed < player_.glassLevel + 1;
-    AddTask({6, 0, DueTick(slotFree ? 4 : bar.secondsLeft, true), 0});
+    AddTask({6, 0, DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true), 0});
     if (player_.glassLevel < kTopGlassLevel)
         AddTask({13, 0, DueTick(12, true), 0});
     else
@@ -231,7 +234,8 @@ void AccountWorker::QueueDeviceTasks(const DeviceList& devices) {
     for (const auto& device : devices.devices) {
         if (!device) continue;
         const std::uint32_t actionId = device->state == 1 ? 3 : 23;
-        AddTask({actionId, device->deviceId, DueTick(device->secondsToDue, true), 0});
+        AddTask({actionId, device->deviceId,
+                 DueTick(ServerWait(device->secondsToDue, kDeviceWait), true), 0});
     }
 }
 
@@ -252,8 +256,7 @@ void AccountWorker::ReadPrivateRooms(const std::shared_ptr<const GameMessage>& r
         if (entry->guestId > 0) {
             entry->startTime = guest.startedAt;
             entry->durationMinutes = resources_.GetGuestMinutes(entry->guestId);
-            entry->remainingSeconds = static_cast<std::int32_t>(
-                std::int64_t{entry->startTime} + std::int64_t{entry->durationMinutes} * 60 - now);
+            entry->remainingSeconds = entry->SecondsLeft(now);
         }
         const PrivateRoomEntry& added = *privateRooms_.emplace_back(std::move(entry));
         if (added.guestId == 0) continue;
@@ -267,10 +270,13 @@ void AccountWorker::ReadPrivateRooms(const std::shared_ptr<const GameMessage>& r
     }
 
     lastGuestRefreshTime_ = rooms.lastFreeRefresh;
-    const std::int64_t wait = std::max<std::int64_t>(
-        0, std::int64_t{lastGuestRefreshTime_} + kGuestRefreshSeconds - (now + serverTimeOffset_));
-    AddTask({25, 0, DueTick(static_cast<std::uint32_t>(wait), true), 0});
-    Log(Poco::format("%s 刷新包房客人！", FormatDuration(static_cast<std::int32_t>(wait))));
+    // Reckoned on the server's clock; no refresh is further off than its
+    // interval.
+    const auto wait = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+        std::int64_t{lastGuestRefreshTime_} + kGuestRefreshWait - (now + serverTimeOffset_), 0,
+        kGuestRefreshWait));
+    AddTask({25, 0, DueTick(wait, true), 0});
+    Log(Poco::format("%s 刷新包房客人！", FormatDuration(wait)));
 
     SetRoomGuests(reply, rooms);
     BuyRoomGuests();
@@ -288,6 +294,16 @@ void AccountWorker::ReadGarden(const std::shared_ptr<const GameMessage>& reply,
 
 void AccountWorker::ReloginAndRestart() {
     Log("获取用户信息失败！");
+    // The game failed again right after a new login: logging in once more
+    // would not help either, so the account waits, longer each time.
+    if (reloginUnproven_) {
+        reloginUnproven_ = false;
+        reloginWaitMinutes_ = std::clamp(reloginWaitMinutes_ * 2, kFirstReloginWaitMinutes,
+                                         kLongestReloginWaitMinutes);
+        Log(Poco::format("重新登录未能解决问题，%u 分钟后再试。", reloginWaitMinutes_));
+        AddTask({2, 0, DueTick(reloginWaitMinutes_ * 60, true), 0});
+        return;
+    }
     Log("自动重登录...");
     const std::string skey = Relogin();
     if (skey.empty()) {
@@ -297,5 +313,6 @@ void AccountWorker::ReloginAndRestart() {
     const std::string qqText = Poco::format("%u", player_.qqNumber);
     session_->UpdateIdentity(qqText, skey);
     partyClient_->SetAccount(qqText, skey);
+    reloginUnproven_ = true;
     Restart();
 }

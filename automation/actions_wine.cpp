@@ -8,6 +8,7 @@
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
+#include "automation/server_waits.h"
 #include "platform/clock.h"
 #include "records/sent/cmd14.h"
 #include "records/sent/cmd2.h"
@@ -23,14 +24,12 @@ constexpr std::uint32_t kNoBoxCost = 99'999'999;
 // A mixing request carries at most this many wines, one per mixing slot.
 constexpr std::size_t kMixingSlots = 10;
 constexpr std::uint8_t kPurpleSlot = 4;
-constexpr std::uint32_t kNothingToUpgradeWait = 3'600;
 constexpr std::uint32_t kUpgradeRefusedWait = 600;
-constexpr std::uint32_t kNothingToMixWait = 1'800;
 
 }  // namespace
 
 std::string AccountWorker::WineName(std::uint32_t wineId) const {
-    return resources_.GetWineName(resources_.FindWine(wineId));
+    return resources_.WineLabel(wineId);
 }
 
 void AccountWorker::SetBoxValues(WineStoreEntry& wine) const {
@@ -90,7 +89,7 @@ void AccountWorker::UpgradeStock() {
         });
     if (wine == wineStore_.end()) {
         Log("目前酒库都不能升级，1 小时后回来查看！");
-        AddTask({kUpgradeStockAction, 0, DueTick(kNothingToUpgradeWait, true), 0});
+        AddTask({kUpgradeStockAction, 0, DueTick(kStockUpgradeWait, true), 0});
         return;
     }
     const auto reply = session_->UpgradeStock(wine->wineId);
@@ -103,13 +102,15 @@ void AccountWorker::UpgradeStock() {
     player_.money = result->cash;
     player_.gold = result->gold;
     const std::uint32_t seconds = result->secondsLeft;
+    // The wine stays out of reach until the server's end; the next look
+    // comes no later than the step's longest wait.
     wine->upgradeDueTick = DueTick(seconds, true);
     wine->upgradeSeconds = seconds;
     wine->boxes += 1;
     SetBoxValues(*wine);
-    AddTask({kUpgradeStockAction, 0, wine->upgradeDueTick, 0});
-    Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name,
-                     FormatDuration(static_cast<std::int32_t>(seconds))));
+    AddTask({kUpgradeStockAction, 0,
+             std::min(wine->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
+    Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name, FormatDuration(seconds)));
 }
 
 void AccountWorker::MixWine() {
@@ -139,7 +140,7 @@ void AccountWorker::MixWine() {
     }
     if (wines.empty()) {
         Log("所有酒类都已经满库，不需要调制，30 分钟后再回来查看");
-        AddTask({kMixWineAction, 0, DueTick(kNothingToMixWait, true), 0});
+        AddTask({kMixWineAction, 0, DueTick(kMixingWait, true), 0});
         return;
     }
 
@@ -153,12 +154,13 @@ void AccountWorker::MixWine() {
     const std::size_t shown = std::min<std::size_t>(bar.mixingCount, bar.mixingIds.size());
     for (std::size_t i = 0; i < shown; ++i)
         line += Poco::format("【%s】", WineName(bar.mixingIds[i]));
-    line += Poco::format("，%s后结束", FormatDuration(static_cast<std::int32_t>(seconds)));
+    line += Poco::format("，%s后结束", FormatDuration(seconds));
     Log(line);
     LoadWineStore(*result->wineStore);
     SetMixingRecords(reply, bar);
-    // The next run, due when this mix ends, finds every slot free.
+    // The next run, due when this mix ends (or at the step's longest wait),
+    // finds every slot free.
     player_.mixingSlotsUsed = 0;
-    AddTask({kMixWineAction, 0, DueTick(seconds, true), 0});
+    AddTask({kMixWineAction, 0, DueTick(ServerWait(seconds, kMixingWait), true), 0});
     counters_.AddWines(1);
 }

@@ -193,17 +193,15 @@ void PartyClient::OnRoomAction(const RoomMessage& message) {
         const RoomCmd3Op18& drink = *action->op->case18;
         std::string reward;
         if (drink.rewardCount > 0)
-            reward = Poco::format(
-                "，获得 %u 个【%s】", static_cast<unsigned>(drink.rewardCount),
-                env_.resources.GetItemName(env_.resources.FindItem(drink.rewardItemId)));
+            reward = Poco::format("，获得 %u 个【%s】", static_cast<unsigned>(drink.rewardCount),
+                                  env_.resources.ItemLabel(drink.rewardItemId));
         if (PartyPlayerLink* player = player_) player->addStamina(drink.staminaGained);
         const std::uint32_t wait = Random(10000) + kDrinkAnswerWaitMs;
         nextDrinkTick_ = env_.clock.monotonicMs() + wait;
-        Log(Poco::format("喝了【%s】，增加体力 %u，增加积分 %u%s，等待 %d 秒后再喝",
-                         env_.resources.GetWineName(env_.resources.FindWine(drink.wineId)),
-                         static_cast<unsigned>(drink.staminaGained),
-                         static_cast<unsigned>(drink.partyPoints), reward,
-                         static_cast<int>(wait / 1000)));
+        Log(Poco::format(
+            "喝了【%s】，增加体力 %u，增加积分 %u%s，等待 %d 秒后再喝",
+            env_.resources.WineLabel(drink.wineId), static_cast<unsigned>(drink.staminaGained),
+            static_cast<unsigned>(drink.partyPoints), reward, static_cast<int>(wait / 1000)));
     } else if (Is(action->subOp, 793)) {
         if (!action->op->case10 || Option(&UserConfig::autoAcceptDance) == 0) return;
         const std::uint32_t inviter = QqOf(action->op->case10->inviterQq);
@@ -259,8 +257,7 @@ void PartyClient::ShowStock() {
     std::string text;
     bool low = false;
     for (const StockEntry& entry : partyStock_) {
-        text += Poco::format("%s%u, ",
-                             env_.resources.GetWineName(env_.resources.FindWine(entry.wineId)),
+        text += Poco::format("%s%u, ", env_.resources.WineLabel(entry.wineId),
                              static_cast<unsigned>(entry.quantity));
         low = low || entry.quantity <= kLowStock;
     }

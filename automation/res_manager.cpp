@@ -34,6 +34,10 @@ const Row* RowAt(const std::vector<std::unique_ptr<Row>>& rows, std::size_t inde
 
 }  // namespace
 
+std::string NameOrId(std::string name, std::uint32_t id) {
+    return name.empty() ? "未知（" + std::to_string(id) + "）" : name;
+}
+
 CResManager::CResManager() : state_(std::make_unique<State>()) {}
 CResManager::~CResManager() = default;
 
@@ -159,6 +163,18 @@ std::string CResManager::GetSeedName(std::uint32_t seedId) const {
     const ResTable39Row* row =
         FindRow(data->seeds, [&](const ResTable39Row& seed) { return seed.seedId == seedId; });
     return row ? row->name : std::string();
+}
+
+std::string CResManager::WineLabel(std::uint32_t wineId) const {
+    return NameOrId(GetWineName(FindWine(wineId)), wineId);
+}
+
+std::string CResManager::ItemLabel(std::uint32_t itemId) const {
+    return NameOrId(GetItemName(FindItem(itemId)), itemId);
+}
+
+std::string CResManager::SeedLabel(std::uint32_t seedId) const {
+    return NameOrId(GetSeedName(seedId), seedId);
 }
 
 std::int32_t CResManager::CanUpgradeGlass(std::uint32_t glassLevel,

@@ -12,6 +12,10 @@ struct ResTables;
 struct ResTable5Row;
 struct ResTable9Row;
 
+// `name`, or "未知（<id>）" when it is empty: the tables are not loaded yet,
+// lack the id, or give it no name.
+std::string NameOrId(std::string name, std::uint32_t id);
+
 // The game's static tables, shared by every account, and the lookups the
 // actions make in them. The tables are set once they decoded and never
 // change afterwards, so readers on any thread need no lock. Texts are UTF-8.
@@ -42,6 +46,10 @@ class CResManager : public CSingleton<CResManager> {
     std::uint32_t GetGuestMinutes(std::uint32_t guestId) const;
     std::string GetSceneName(std::uint32_t sceneId) const;
     std::string GetSeedName(std::uint32_t seedId) const;
+    // Names for log lines and lists, never empty: see NameOrId.
+    std::string WineLabel(std::uint32_t wineId) const;
+    std::string ItemLabel(std::uint32_t itemId) const;
+    std::string SeedLabel(std::uint32_t seedId) const;
     // The glass level the held materials allow, or -1.
     std::int32_t CanUpgradeGlass(std::uint32_t glassLevel,
                                  const std::vector<ItemEntry>& items) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <numeric>
 
 #include "records/core/game_message.h"
@@ -40,11 +41,8 @@ namespace {
 // game's way of saying no without a result code.
 constexpr uint8_t kRefused = 255;
 
-constexpr uint32_t kCollectInterval = 3600;
 constexpr uint32_t kFreeRefreshInterval = 7200;
 constexpr uint32_t kPaidRefreshPrice = 1000;
-constexpr uint32_t kStockUpgradeTime = 3600;
-constexpr uint32_t kMixingTime = 1800;
 constexpr uint32_t kSeedPrice = 10;
 constexpr uint32_t kPlantGrowth = 3600;
 constexpr uint32_t kOrnamentalBloom = 7200;
@@ -57,6 +55,10 @@ constexpr std::size_t kWateringFriends = 5;
 constexpr std::array<uint32_t, 5> kRoleCodes{1, 14, 5, 3, 49};
 
 uint32_t secondsUntil(uint32_t time, uint32_t now) { return time > now ? time - now : 0; }
+// `seconds` after `now`, or the last second there is.
+uint32_t timeAfter(uint32_t now, uint32_t seconds) {
+    return seconds < UINT32_MAX - now ? now + seconds : UINT32_MAX;
+}
 
 // Head command id, the wrapper in its body slot and its selector; gives back
 // the wrapper's union.
@@ -292,7 +294,7 @@ bool answerDevice(GameAccount& account, const Cmd29& request, GameMessage& reply
     account.stamina -= 1;
     if (collect) {
         account.cash += device->income;
-        device->dueAt = now + kCollectInterval;
+        device->dueAt = timeAfter(now, account.collectInterval);
     } else {
         device->broken = false;
     }
@@ -683,9 +685,9 @@ bool answerStockUpgrade(GameAccount& account, const Cmd14Op0& upgrade, GameMessa
         return refuse(reply, 14, &GameMessageBody::case14);
     account.cash -= price;
     wine->boxes += 1;
-    wine->upgradeEndsAt = now + kStockUpgradeTime;
+    wine->upgradeEndsAt = timeAfter(now, account.stockUpgradeTime);
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 1), &Cmd14Union::case1);
-    result.secondsLeft = kStockUpgradeTime;
+    result.secondsLeft = account.stockUpgradeTime;
     result.gold = account.gold;
     result.cash = account.cash;
     return true;
@@ -697,7 +699,7 @@ bool answerGlassUpgrade(GameAccount& account, GameMessage& reply) {
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 4), &Cmd14Union::case4);
     result.glassLevel = account.glassLevel;
     result.materialId = 4001;
-    result.materialCount = 1;
+    result.materialCount = account.glassMaterialUsed;
     return true;
 }
 
@@ -713,7 +715,7 @@ bool answerMix(GameAccount& account, const Cmd14Op6& mix, GameMessage& reply, ui
         }
     }
     if (!mixed) return refuse(reply, 14, &GameMessageBody::case14);
-    account.mixingEndsAt = now + kMixingTime;
+    account.mixingEndsAt = timeAfter(now, account.mixingTime);
     auto& result = caseOf(replyWith(reply, 14, &GameMessageBody::case14, 7), &Cmd14Union::case7);
     fillBar(*result.mixing, account, now);
     fillWineStore(*result.wineStore, account, now);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "records/core/game_message.h"
 #include "records/sent/cmd12.h"
+#include "records/sent/cmd2.h"
 #include "records/sent/cmd20.h"
 #include "records/sent/cmd39.h"
 #include "records/sent/cmd48.h"
@@ -51,6 +52,8 @@ auto& wrapperOf(GameMessage& reply, int16_t command,
 std::optional<uint8_t> requestSelector(const GameMessage& request) {
     const GameMessageBody& body = *request.body;
     switch (request.head->commandId) {
+        case 2:
+            return body.case2 ? std::optional<uint8_t>(body.case2->subOp) : std::nullopt;
         case 5:
             return body.case5 ? std::optional<uint8_t>(body.case5->subOp) : std::nullopt;
         case 12:
@@ -68,6 +71,9 @@ std::optional<uint8_t> requestSelector(const GameMessage& request) {
 
 void refuse(int16_t command, GameMessage& reply) {
     switch (command) {
+        case 2:
+            wrapperOf(reply, 2, &GameMessageBody::case2, kRefused);
+            break;
         case 5:
             wrapperOf(reply, 5, &GameMessageBody::case5, kRefused);
             break;

@@ -134,8 +134,8 @@ struct GameAccount {
     uint32_t staminaCounted = 0;  // seconds toward the next stamina point
 
     // Staff, visits, private rooms, dice and garden: what tests may steer.
-    // Requests answered without their case, by command id and request
-    // selector.
+    // Requests answered without their case, by command id (2, 5, 12, 20, 39
+    // or 48) and request selector.
     std::set<std::pair<int16_t, uint8_t>> refusedRequests;
     // Private-room replies, by reply selector, that carry this result code
     // and change nothing.
@@ -143,6 +143,13 @@ struct GameAccount {
     std::array<uint8_t, 5> diceThrow{1, 2, 3, 4, 5};  // the player's every first throw
     uint32_t visitsToday = 0;
     uint32_t visitDay = 0;  // the local date of visitsToday, as year * 10000 + month * 100 + day
+
+    // How long the game makes things take, in seconds, and how much material
+    // a glass upgrade reports used; tests push them to extremes.
+    uint32_t collectInterval = 3600;
+    uint32_t stockUpgradeTime = 3600;
+    uint32_t mixingTime = 1800;
+    uint8_t glassMaterialUsed = 1;
 
     // What the user-info reply tells besides the state above.
     int32_t serverClockOffset = 0;  // the game's clock minus the world's clock

@@ -10,17 +10,22 @@ namespace {
 
 TEST(FormatDuration, UnitsAppearOnlyWhenPositive) {
     struct Case {
-        std::int32_t seconds;
+        std::int64_t seconds;
         const char* text;
     };
-    for (const Case& c : std::initializer_list<Case>{{0, " "},
-                                                     {-1, " "},
-                                                     {-3661, " "},
-                                                     {59, " 59 秒 "},
-                                                     {60, " 1 分 "},
-                                                     {3600, " 1 小时 "},
-                                                     {3661, " 1 小时 1 分 1 秒 "},
-                                                     {90000, " 25 小时 "}})
+    for (const Case& c :
+         std::initializer_list<Case>{{0, " "},
+                                     {-1, " "},
+                                     {-3661, " "},
+                                     {59, " 59 秒 "},
+                                     {60, " 1 分 "},
+                                     {3600, " 1 小时 "},
+                                     {3661, " 1 小时 1 分 1 秒 "},
+                                     {90000, " 25 小时 "},
+                                     // Figures from the server past 31 bits.
+                                     {2'147'483'648, " 596523 小时 14 分 8 秒 "},
+                                     {4'294'967'295, " 1193046 小时 28 分 15 秒 "},
+                                     {INT64_MAX, " 2562047788015215 小时 30 分 7 秒 "}})
         EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
 }
 

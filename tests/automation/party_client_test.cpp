@@ -16,6 +16,9 @@
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "platform/stoppable_thread.h"
+#include "protocol/package_buffer.h"
+#include "records/tables/tables.h"
+#include "sim/game_world_records.h"
 #include "sim/room_world.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/platform_doubles.h"
@@ -223,14 +226,18 @@ class PartyTest : public ::testing::Test {
         for (const std::string& line : view.logs()) found += line.rfind(start, 0) == 0;
         return found;
     }
+    // The game's static tables as the local world sends them.
+    void loadWorldTables() {
+        auto tables = std::make_shared<ResTables>();
+        PackageBuffer buffer;
+        buffer.Load(sim::packedStaticTables());
+        ASSERT_EQ(tables->unpack(buffer, 0), 0);
+        resources.SetData(std::move(tables));
+    }
     // Changes an option while a session may read it.
     void setOption(std::int32_t UserConfig::*option, std::int32_t value) {
         auto guard = config.Lock();
         options().*option = value;
-    }
-
-    std::string wineName(std::uint32_t wineId) const {
-        return resources.GetWineName(resources.FindWine(wineId));
     }
 
     static constexpr std::chrono::milliseconds kWait = 20s;
@@ -315,8 +322,7 @@ TEST_F(PartyTest, JoinsDrinksHeartbeatsLikesAndLeavesAtTheDeadline) {
         EXPECT_EQ(d.second, 11u);  // the drink value of its stock entry
     }
     // Each answered drink gave 3 stamina to the player.
-    const std::string answered =
-        "喝了【" + wineName(1) + "】，增加体力 3，增加积分 10，等待 35 秒后再喝";
+    const std::string answered = "喝了【未知（1）】，增加体力 3，增加积分 10，等待 35 秒后再喝";
     EXPECT_GE(view.count(answered), drunk.size());
     EXPECT_EQ(player.takeStamina(), 3 * static_cast<int>(view.count(answered)));
     EXPECT_GE(view.count("给派对赞了一个！！！"), 1u);
@@ -694,14 +700,19 @@ TEST_F(PartyTest, ADrinkAnswerLogsTheRewardAndGivesTheStaminaToThePlayer) {
     p.reward = {5001, 2, 12, 7};
     p.stock = {{2, 12, 60}};
     rooms.setParties({p});
-    const std::string line = "喝了【" + wineName(2) + "】，增加体力 7，增加积分 12，获得 2 个【" +
-                             resources.GetItemName(resources.FindItem(5001)) +
-                             "】，等待 35 秒后再喝";
-    startSession();
-    ASSERT_TRUE(waitForLog(line));
-    stopSession();
-    EXPECT_EQ(player.takeStamina() % 7, 0);
-    EXPECT_GE(view.count(line), 1u);
+    // Until the game's tables are loaded, the names show as their ids.
+    for (const auto& [wine, item] :
+         {std::pair<std::string, std::string>{"未知（2）", "未知（5001）"}, {"红酒", "小喇叭"}}) {
+        SCOPED_TRACE(wine);
+        const std::string line = "喝了【" + wine + "】，增加体力 7，增加积分 12，获得 2 个【" +
+                                 item + "】，等待 35 秒后再喝";
+        startSession();
+        ASSERT_TRUE(waitForLog(line));
+        stopSession();
+        EXPECT_EQ(player.takeStamina() % 7, 0);
+        client_.reset();
+        loadWorldTables();
+    }
 }
 
 TEST_F(PartyTest, LowStockIsLoggedWholeAndAnEmptyStockEndsTheVisit) {
@@ -711,10 +722,10 @@ TEST_F(PartyTest, LowStockIsLoggedWholeAndAnEmptyStockEndsTheVisit) {
     rooms.setParties({p});
     startSession();
     // The join answer shows the stock twice, then each drink's update.
-    const std::string atJoin = "当前派对库存：" + wineName(1) + "5, " + wineName(2) + "1, ";
+    const std::string atJoin = "当前派对库存：未知（1）5, 未知（2）1, ";
     ASSERT_TRUE(waitForLog(atJoin));
     // The one wine 2 is drunk; the update drops it, wine 1 stays.
-    ASSERT_TRUE(waitForLog("当前派对库存：" + wineName(1) + "5, "));
+    ASSERT_TRUE(waitForLog("当前派对库存：未知（1）5, "));
     // Wine 1 is not wanted, so nothing is left to drink: the session keeps
     // looking, sends nothing, and leaves only at the deadline.
     ASSERT_TRUE(waitFor([&] { return receivedOf(kJoinCommand, kLeave, 701).size() == 1; }, 60s));

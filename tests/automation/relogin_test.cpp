@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/worker_fixture.h"
 
 namespace {
+
+using Fault = sim::GameWorld::Fault;
 
 constexpr const char* kPassword = "geheim";
 // What the local web login hands out for the account.
@@ -80,6 +85,8 @@ TEST_F(ReloginTest, AFailedReloginLeavesItsLinesAMessageAndNoTask) {
         bool captchaLine = false;
     };
     // The platform's accounts stay once added: the unknown one comes first.
+    // The tables are at hand, so that their fetch leaves no task either.
+    loadWorldTables();
     const Case cases[] = {
         {"unknown to the platform", false, false, false, true, "自动重登录失败，需要验证码。",
          true},
@@ -114,6 +121,93 @@ TEST_F(ReloginTest, AFailedReloginLeavesItsLinesAMessageAndNoTask) {
         EXPECT_EQ(shown.back().caption, "温馨提示");
         EXPECT_EQ(shown.back().text, c.notice);
         EXPECT_EQ(shown.back().buttons, MessageBoxButtons::Ok);
+        worker.reset();
+    }
+}
+
+// The game fails right after every successful web login: the account logs
+// in again after waits of 1, 2, 4, 8, 16 and then 30 minutes, not on every
+// pass, and a user-info answer ends the waits.
+TEST_F(ReloginTest, ALoginThatDoesNotHelpIsTriedAgainAfterWaitsThatDoubleUpToHalfAnHour) {
+    struct Case {
+        const char* name;
+        std::function<void(bool)> fault;
+    };
+    const Case cases[] = {
+        {"user info refused",
+         [&](bool on) {
+             world.editAccount(kQq, [on](sim::GameAccount& a) {
+                 a.refusedRequests =
+                     on ? decltype(a.refusedRequests){{2, 1}} : decltype(a.refusedRequests){};
+             });
+         }},
+        {"replies cut short",
+         [&](bool on) { world.setFault(on ? Fault::TruncatedFrame : Fault::None); }},
+        {"replies to another command",
+         [&](bool on) { world.setFault(on ? Fault::OtherCommand : Fault::None); }},
+    };
+    constexpr std::uint64_t kHourMs = 3'600'000;
+    addLogin();
+    loadWorldTables();
+    int logins = 0;
+    webLogin.onLogin([&](const std::string& qq, const std::string& skey) {
+        ++logins;
+        world.renewSession(static_cast<std::uint32_t>(std::stoul(qq)), skey);
+    });
+    const std::string failed = "获取用户信息失败！";
+    const auto waits = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : view.logs())
+            if (line.rfind("重新登录未能解决问题", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    const auto wait = [](int minutes) {
+        return "重新登录未能解决问题，" + std::to_string(minutes) + " 分钟后再试。";
+    };
+    // Passes until `end`, skipping the idle time between tasks; ends early
+    // once the logins run away.
+    const auto runUntilMs = [&](std::uint64_t end) {
+        while (clock.monotonicMs() < end && logins <= 30) {
+            worker->RunPass();
+            skipIdleTime(end - std::min(end, clock.monotonicMs()));
+        }
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.addAccount(kQq, kSkey);
+        c.fault(true);
+        logins = 0;
+        view.clearLogs();
+        startWorker();
+
+        runUntilMs(clock.monotonicMs() + kHourMs);
+        EXPECT_EQ(logins, 6);
+        EXPECT_EQ(waits(), (std::vector<std::string>{wait(1), wait(2), wait(4), wait(8), wait(16),
+                                                     wait(30)}));
+        // Four lines a round (a failure, the login, a failure, the wait).
+        EXPECT_LE(view.logs().size(), 40u);
+
+        runUntilMs(clock.monotonicMs() + kHourMs);
+        EXPECT_EQ(logins, 8);
+        EXPECT_EQ(waits().size(), 8u);
+        EXPECT_EQ(waits().back(), wait(30));
+
+        // The game answers again: the next attempt reads the account.
+        c.fault(false);
+        runUntilMs(clock.monotonicMs() + kHourMs / 2);
+        ASSERT_TRUE(view.logged("离线时收到 1500 钞票，升了 1 级，获得经验 80"));
+        EXPECT_EQ(logins, 8);
+        // A new fault: at once a login, as at first, then a minute's wait.
+        c.fault(true);
+        const int loginsBefore = logins;
+        view.clearLogs();
+        worker->AddTask({2, 0, clock.monotonicMs(), 0});
+        ASSERT_TRUE(runUntil([&] { return !waits().empty(); }, 50));
+        EXPECT_EQ(logins, loginsBefore + 1);
+        EXPECT_EQ(waits(), std::vector<std::string>{wait(1)});
+        EXPECT_EQ(count(failed), 2);
+        c.fault(false);
         worker.reset();
     }
 }

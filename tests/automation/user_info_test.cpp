@@ -282,19 +282,51 @@ TEST_F(UserInfoTest, TasksFallDueInOrderAcrossThe32BitBoundaries) {
     }
 }
 
-TEST_F(UserInfoTest, TablesCutShortAreNotKeptAndAreFetchedAgain) {
+// Cut tables are not kept; they are fetched again every minute until they
+// load, while the account plays on without them.
+TEST_F(UserInfoTest, TablesCutShortAreNotKeptAndAreFetchedAgainAMinuteLater) {
+    const std::string failed = "获取表格资源失败！";
+    const auto failures = [&] {
+        const auto logs = view.logs();
+        return std::count(logs.begin(), logs.end(), failed);
+    };
     world.setFault(Fault::TruncatedTables);
     runFirstActions();
-    EXPECT_TRUE(view.logged("获取表格资源失败！"));
-    EXPECT_FALSE(view.logged("获取表格资源成功！"));
+    EXPECT_EQ(failures(), 1);
     EXPECT_FALSE(resources.HasData());
     EXPECT_TRUE(view.player());  // the account itself was read
+    const ScheduledTask retry = queuedTask(1);
+    EXPECT_GE(retry.dueTick, clock.monotonicMs() + 59'000);
+    EXPECT_LE(retry.dueTick, clock.monotonicMs() + 60'000 + 1234);
+
+    // Other tasks of the account may run first; a few hundred passes are
+    // a minute and more.
+    runUntil([&] { return failures() == 2; }, 500);
+    EXPECT_EQ(failures(), 2);
+    EXPECT_FALSE(resources.HasData());
+    EXPECT_TRUE(worker->HasTask(1));
 
     world.setFault(Fault::None);
-    worker->Restart();
-    runUntil([&] { return !worker->HasTask(1); });
+    runUntil([&] { return resources.HasData(); }, 500);
+    EXPECT_EQ(failures(), 2);
     EXPECT_TRUE(view.logged("获取表格资源成功！"));
     EXPECT_TRUE(resources.HasData());
+    EXPECT_FALSE(worker->HasTask(1));
+}
+
+// Without the tables, names show as their ids; no line names nothing.
+TEST_F(UserInfoTest, WithoutTablesNoLineShowsAnEmptyName) {
+    world.setFault(Fault::TruncatedTables);
+    startWorker();
+    runFor(10 * 60);
+    ASSERT_FALSE(resources.HasData());
+    bool idShown = false;
+    for (const std::string& line : view.logs()) {
+        EXPECT_EQ(line.find("【】"), std::string::npos) << line;
+        idShown = idShown || line.find("【未知（") != std::string::npos;
+    }
+    EXPECT_TRUE(idShown);
+    EXPECT_TRUE(view.logged("获得物品： 1 个【未知（4001）】"));
 }
 
 struct WorldFaultCase {

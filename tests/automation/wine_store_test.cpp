@@ -83,7 +83,7 @@ TEST_F(WineStoreTest, LoadingTheStoreDerivesCapacityAndTheNextBoxCostFromTheBoxe
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "wine " << int{c.wineId} << ", boxes " << int{c.boxes});
         EXPECT_EQ(loaded[i].wineId, c.wineId);
-        EXPECT_EQ(loaded[i].name, wineName(c.wineId));
+        EXPECT_EQ(loaded[i].name, c.wineId == 40 ? "未知（40）" : wineName(c.wineId));
         EXPECT_EQ(loaded[i].capacity, c.capacity);
         EXPECT_EQ(loaded[i].nextBoxCost, c.nextBoxCost);
         EXPECT_EQ(loaded[i].stock, 123u);

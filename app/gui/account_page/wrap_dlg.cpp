@@ -3,9 +3,7 @@
 #include <Poco/Format.h>
 
 #include <QPushButton>
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <utility>
 
 #include "app/gui/account_page/list_pages.h"
@@ -61,8 +59,7 @@ std::string rowNumber(std::size_t index) { return Poco::format("%d", static_cast
 // Whole seconds until `dueTick`, "已超时" once it has passed.
 std::string countdown(std::uint64_t dueTick, std::uint64_t nowMs) {
     if (dueTick <= nowMs) return "已超时";
-    const std::uint64_t seconds = (dueTick - nowMs) / 1000;
-    return FormatDuration(static_cast<std::int32_t>(std::min<std::uint64_t>(seconds, INT_MAX)));
+    return FormatDuration(static_cast<std::int64_t>((dueTick - nowMs) / 1000));
 }
 
 // A list entry shows on one line; its line end would make it two.
