@@ -41,8 +41,7 @@ const Poco::Timespan kPollSlice(0, 50'000);
 using Deadline = std::chrono::steady_clock::time_point;
 
 Poco::Timespan timespanOf(std::chrono::steady_clock::duration duration) {
-    return Poco::Timespan(
-        std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    return Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
 }
 
 std::string u32Bytes(std::uint32_t value) {
@@ -180,7 +179,9 @@ struct RoomWorld::State {
     }
 
     // --- Reading from a client, giving up when the world stops ---
-    Deadline frameDeadline() const { return std::chrono::steady_clock::now() + limits.frameTimeout; }
+    Deadline frameDeadline() const {
+        return std::chrono::steady_clock::now() + limits.frameTimeout;
+    }
 
     bool readExactly(Poco::Net::StreamSocket& socket, char* into, std::size_t count,
                      Deadline deadline) {

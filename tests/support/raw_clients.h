@@ -37,8 +37,8 @@ class RawClient {
     RawClient& send(const std::string& bytes) {
         try {
             for (std::size_t sent = 0; sent < bytes.size();) {
-                const int n = socket_.sendBytes(bytes.data() + sent,
-                                                static_cast<int>(bytes.size() - sent), MSG_NOSIGNAL);
+                const int n = socket_.sendBytes(
+                    bytes.data() + sent, static_cast<int>(bytes.size() - sent), MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }

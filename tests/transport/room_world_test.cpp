@@ -115,12 +115,12 @@ TEST_P(RoomWorldTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, RoomWorldTest,
     ::testing::Values(
-        ServerCase{"Policy", &sim::RoomPorts::policy, "<po", "<policy-file-request/>",
-                   [](RawClient& client, GameSession&) {
-                       return client.send("<policy-file-request/>")
-                                  .answer()
-                                  .find("cross-domain-policy") != std::string::npos;
-                   }},
+        ServerCase{
+            "Policy", &sim::RoomPorts::policy, "<po", "<policy-file-request/>",
+            [](RawClient& client, GameSession&) {
+                return client.send("<policy-file-request/>").answer().find("cross-domain-policy") !=
+                       std::string::npos;
+            }},
         ServerCase{"Login", &sim::RoomPorts::login, std::string("\xCA\0\0", 3), kLongFrame,
                    [](RawClient& client, GameSession& session) {
                        client.send(session.BuildRoomLogin(0));
