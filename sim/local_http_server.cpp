@@ -3,16 +3,22 @@
 #include <Poco/DeflatingStream.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerConnection.h>
 #include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServer.h>
 #include <Poco/StringTokenizer.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <unordered_map>
 
 namespace sim {
 
@@ -77,6 +83,19 @@ std::optional<HttpReply> readBody(Poco::Net::HTTPServerRequest& request, std::si
     return std::nullopt;
 }
 
+// Until the client closes the connection, or the server shuts it down.
+void awaitClose(Poco::Net::StreamSocket& socket) {
+    char sink[512];
+    try {
+        for (;;) {
+            if (socket.poll(Poco::Timespan(1, 0), Poco::Net::Socket::SELECT_READ) &&
+                socket.receiveBytes(sink, sizeof sink) <= 0)
+                return;
+        }
+    } catch (const Poco::Exception&) {
+    }
+}
+
 void send(Poco::Net::HTTPServerResponse& response, const HttpReply& reply) {
     response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
     response.setContentType(reply.contentType);
@@ -108,6 +127,167 @@ std::string HttpExchange::cookie(const std::string& name) const {
     return {};
 }
 
+// Every connection from its accept to its end: admits at most `limit` at
+// once and, on a thread of its own, cuts each one off at its time.
+class LocalHttpServer::Connections {
+  public:
+    // Sockets wait in real time, whatever clock the world keeps.
+    using Clock = std::chrono::steady_clock;
+
+    Connections(std::size_t limit, std::chrono::milliseconds timeout)
+        : limit_(limit), timeout_(timeout), watcher_([this] { watch(); }) {}
+    ~Connections() {
+        closeAll();
+        watcher_.join();
+    }
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+
+    // False beyond the limit: the connection is then closed at once.
+    bool admit(const Poco::Net::StreamSocket& socket) {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || open_.size() >= limit_) return false;
+        const Clock::time_point deadline = Clock::now() + timeout_;
+        open_.emplace(socket.impl(), Entry{socket, deadline});
+        if (deadline < watchedUntil_) wake_.notify_one();
+        return true;
+    }
+    // Its head has come: at its time only its reading is cut, so that it
+    // can still be answered. False when it was cut off already (what came
+    // of its head may be a part).
+    bool headRead(const Poco::Net::StreamSocket& socket) {
+        std::lock_guard lock(mutex_);
+        const auto it = open_.find(socket.impl());
+        if (it == open_.end() || it->second.stage != Stage::Head) return false;
+        it->second.stage = Stage::Body;
+        return true;
+    }
+    // The world's silent fault holds it until the client leaves.
+    void untimed(const Poco::Net::StreamSocket& socket) {
+        std::lock_guard lock(mutex_);
+        if (auto it = open_.find(socket.impl()); it != open_.end())
+            it->second.deadline = Clock::time_point::max();
+    }
+    void ended(const Poco::Net::StreamSocket& socket) {
+        std::lock_guard lock(mutex_);
+        open_.erase(socket.impl());
+    }
+    // Shuts every connection down, so that each thread serving one ends;
+    // admits none after.
+    void closeAll() {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (auto& [impl, entry] : open_) shutDown(entry);
+        wake_.notify_one();
+    }
+
+  private:
+    enum class Stage { Head, Body, Late, Closed };
+    struct Entry {
+        Poco::Net::StreamSocket socket;
+        Clock::time_point deadline;
+        Stage stage = Stage::Head;
+    };
+
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const Clock::time_point now = Clock::now();
+            watchedUntil_ = Clock::time_point::max();
+            for (auto& [impl, entry] : open_) {
+                if (entry.deadline <= now) cut(entry, now);
+                watchedUntil_ = std::min(watchedUntil_, entry.deadline);
+            }
+            if (watchedUntil_ == Clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, watchedUntil_);
+        }
+    }
+
+    // A body still arriving: its reading ends (it is answered 408) and the
+    // rest gets as long again. Anything else: the connection ends.
+    void cut(Entry& entry, Clock::time_point now) {
+        if (entry.stage != Stage::Body) {
+            shutDown(entry);
+            return;
+        }
+        entry.stage = Stage::Late;
+        entry.deadline = now + timeout_;
+        try {
+            entry.socket.shutdownReceive();
+        } catch (const Poco::Exception&) {
+        }
+    }
+
+    // Poco's threads block SIGPIPE, so their writes after this fail plainly.
+    static void shutDown(Entry& entry) {
+        entry.stage = Stage::Closed;
+        entry.deadline = Clock::time_point::max();
+        try {
+            entry.socket.shutdown();
+        } catch (const Poco::Exception&) {
+        }
+    }
+
+    const std::size_t limit_;
+    const Clock::duration timeout_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Clock::time_point watchedUntil_ = Clock::time_point::max();
+    std::unordered_map<const Poco::Net::SocketImpl*, Entry> open_;
+    std::thread watcher_;  // last: it starts once the rest is there
+};
+
+namespace {
+
+class Admission : public Poco::Net::TCPServerConnectionFilter {
+  public:
+    explicit Admission(LocalHttpServer::Connections& connections) : connections_(connections) {}
+    bool accept(const Poco::Net::StreamSocket& socket) override {
+        return connections_.admit(socket);
+    }
+
+  private:
+    LocalHttpServer::Connections& connections_;
+};
+
+// An HTTP connection that reports its end to the connections it was admitted by.
+class TrackedConnection : public Poco::Net::HTTPServerConnection {
+  public:
+    TrackedConnection(const Poco::Net::StreamSocket& socket,
+                      const Poco::Net::HTTPServerParams::Ptr& params,
+                      const Poco::Net::HTTPRequestHandlerFactory::Ptr& factory,
+                      LocalHttpServer::Connections& connections)
+        : HTTPServerConnection(socket, params, factory), connections_(connections) {}
+    ~TrackedConnection() override { connections_.ended(socket()); }
+    TrackedConnection(const TrackedConnection&) = delete;
+    TrackedConnection& operator=(const TrackedConnection&) = delete;
+
+  private:
+    LocalHttpServer::Connections& connections_;
+};
+
+class TrackedConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
+  public:
+    TrackedConnectionFactory(Poco::Net::HTTPServerParams::Ptr params,
+                             Poco::Net::HTTPRequestHandlerFactory::Ptr factory,
+                             LocalHttpServer::Connections& connections)
+        : params_(std::move(params)), factory_(std::move(factory)), connections_(connections) {}
+    Poco::Net::TCPServerConnection* createConnection(
+        const Poco::Net::StreamSocket& socket) override {
+        return new TrackedConnection(socket, params_, factory_, connections_);
+    }
+
+  private:
+    Poco::Net::HTTPServerParams::Ptr params_;
+    Poco::Net::HTTPRequestHandlerFactory::Ptr factory_;
+    LocalHttpServer::Connections& connections_;
+};
+
+}  // namespace
+
 class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
                                     public Poco::Net::HTTPRequestHandlerFactory {
   public:
@@ -120,6 +300,10 @@ class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
 
     void handleRequest(Poco::Net::HTTPServerRequest& request,
                        Poco::Net::HTTPServerResponse& response) override {
+        // Requests come only from the HTTP connections this server makes.
+        Poco::Net::StreamSocket& socket =
+            static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket();
+        if (!owner_.connections_->headRead(socket)) return;
         HttpExchange exchange;
         exchange.method = request.getMethod();
         const Poco::URI uri(request.getURI());
@@ -137,7 +321,8 @@ class LocalHttpServer::Dispatcher : public Poco::Net::HTTPRequestHandler,
 
         switch (fault) {
             case FaultMode::Silent:
-                owner_.waitWhileSilent();
+                owner_.connections_->untimed(socket);
+                awaitClose(socket);
                 return;
             case FaultMode::OversizedBody:
                 writeOversized(response);
@@ -185,28 +370,37 @@ void LocalHttpServer::setFaultMode(FaultMode mode) {
 
 void LocalHttpServer::start() {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-    auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(8);
-    // Hundreds of accounts may post at once (the accounts benchmark).
-    params->setMaxQueued(1024);
+    const int threads =
+        static_cast<int>(std::clamp<std::size_t>(limits_.maxConnections, 1, kThreads));
+    Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
+    params->setMaxThreads(threads);
+    // Connections are counted when they are accepted; the queue never
+    // refuses one of those.
+    params->setMaxQueued(static_cast<int>(limits_.maxConnections));
     params->setKeepAlive(false);
-    // With Poco's default of a minute, a few requests that stop half-way hold
-    // every thread and leave none to answer anyone else.
+    // Each read and send waits at most this long; the whole is bounded by
+    // the connections' watch.
     params->setTimeout(Poco::Timespan(
         std::chrono::duration_cast<std::chrono::microseconds>(limits_.requestTimeout).count()));
-    server_ = std::make_unique<Poco::Net::HTTPServer>(new Dispatcher(*this), socket, params);
+    connections_ = std::make_unique<Connections>(limits_.maxConnections, limits_.requestTimeout);
+    threads_ = std::make_unique<Poco::ThreadPool>(1, threads);
+    server_ = std::make_unique<Poco::Net::TCPServer>(
+        new TrackedConnectionFactory(params, new Dispatcher(*this), *connections_), *threads_,
+        socket, params);
+    server_->setConnectionFilter(new Admission(*connections_));
     server_->start();
 }
 
 void LocalHttpServer::stop() {
     if (!server_) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    silentWake_.notify_all();
-    server_->stopAll(true);
+    // No more accepts (connections waiting for a thread are dropped), then
+    // every connection served is shut down and its thread ends.
+    server_->stop();
+    connections_->closeAll();
+    threads_->joinAll();
     server_.reset();
+    threads_.reset();
+    connections_.reset();
 }
 
 std::uint16_t LocalHttpServer::port() const { return server_ ? server_->port() : 0; }
@@ -250,11 +444,6 @@ void LocalHttpServer::remember(const HttpExchange& exchange) {
         receivedBytes_ -= sizeOf(received_.front());
         received_.pop_front();
     }
-}
-
-void LocalHttpServer::waitWhileSilent() {
-    std::unique_lock lock(mutex_);
-    silentWake_.wait(lock, [this] { return stopping_; });
 }
 
 InstallationSettings settingsFor(const LocalHttpServer& server) {

@@ -4,7 +4,6 @@
 #include <Poco/Net/NameValueCollection.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,9 +16,12 @@
 
 #include "platform/installation_settings.h"
 
-namespace Poco::Net {
-class HTTPServer;
-}
+namespace Poco {
+class ThreadPool;
+namespace Net {
+class TCPServer;
+}  // namespace Net
+}  // namespace Poco
 
 namespace sim {
 
@@ -53,7 +55,7 @@ enum class FaultMode {
     GzipBody,            // the handler's body, gzip-compressed
     BrokenGzip,          // a gzip head followed by an invalid stream
     OversizedBody,       // more bytes than any client accepts
-    Silent,              // accepts the request and never answers
+    Silent,              // accepts the request and never answers (until the client leaves)
 };
 
 // What the server holds on to at most, so that no client can exhaust it.
@@ -62,9 +64,14 @@ struct ServerLimits {
     std::size_t maxRequestBody = 1024 * 1024;
     // The request history drops its oldest requests beyond this many bytes.
     std::size_t rememberedBytes = 16 * 1024 * 1024;
-    // A request that stops arriving for this long is given up (408, or the
-    // connection closed while its head is incomplete); sends wait as long.
-    std::chrono::milliseconds requestTimeout{5000};
+    // A request must arrive whole within this long of its connection being
+    // accepted, however it trickles: past it, a request whose head has come
+    // is answered 408, any other connection is closed. A connection still
+    // open (a reply not taken) as long again after that is closed.
+    std::chrono::milliseconds requestTimeout{10000};
+    // Connections held at once, served or waiting for one of the server's
+    // threads; more are closed as soon as they are accepted.
+    std::size_t maxConnections = 1024;
 };
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port. Handlers are
@@ -99,13 +106,16 @@ class LocalHttpServer {
     std::vector<HttpExchange> receivedRequests() const;
     static constexpr std::size_t kRememberedRequests = 256;
 
+    // Connections it serves at once; the others held wait for a thread.
+    static constexpr int kThreads = 32;
+
     class Dispatcher;
+    class Connections;
 
   private:
     friend class Dispatcher;
     void serve(const HttpExchange& exchange, HttpReply& reply, FaultMode& fault);
     void remember(const HttpExchange& exchange);
-    void waitWhileSilent();
 
     const ServerLimits limits_;
     mutable std::mutex mutex_;
@@ -113,9 +123,9 @@ class LocalHttpServer {
     std::deque<HttpExchange> received_;
     std::size_t receivedBytes_ = 0;
     FaultMode faultMode_ = FaultMode::None;
-    bool stopping_ = false;
-    std::condition_variable silentWake_;
-    std::unique_ptr<Poco::Net::HTTPServer> server_;
+    std::unique_ptr<Connections> connections_;
+    std::unique_ptr<Poco::ThreadPool> threads_;
+    std::unique_ptr<Poco::Net::TCPServer> server_;
 };
 
 // Installation settings that point the program's game data, web login,

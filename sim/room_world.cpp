@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <list>
 #include <map>
@@ -36,6 +37,13 @@ constexpr std::size_t kPolicyAnswerBytes = 200;
 constexpr std::uint32_t kMaxClientFrame = 64 * 1024;
 const Poco::Timespan kPollSlice(0, 50'000);
 
+// Sockets wait in real time, whatever clock the world keeps.
+using Deadline = std::chrono::steady_clock::time_point;
+
+Poco::Timespan timespanOf(std::chrono::steady_clock::duration duration) {
+    return Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+}
+
 std::string u32Bytes(std::uint32_t value) {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
             static_cast<char>(value >> 8), static_cast<char>(value)};
@@ -44,7 +52,8 @@ std::string u32Bytes(std::uint32_t value) {
 // One accepted connection, shared with the pushes of other threads.
 class Guest {
   public:
-    explicit Guest(Poco::Net::StreamSocket socket) : socket_(std::move(socket)) {}
+    Guest(Poco::Net::StreamSocket socket, std::chrono::milliseconds sendTimeout)
+        : socket_(std::move(socket)), sendTimeout_(sendTimeout) {}
 
     // The identity that answers carry: the client's own.
     void setIdentity(std::uint32_t qq, const std::string& skey) {
@@ -69,22 +78,31 @@ class Guest {
     std::atomic<bool> mute{false};             // after a fault: no more answers
 
   private:
+    // A client that does not take what it is sent in time is let go: the
+    // connection is shut down, which also ends the thread serving it.
     bool writeAll(const std::string& bytes) {
+        const Deadline deadline = std::chrono::steady_clock::now() + sendTimeout_;
         std::size_t sent = 0;
         try {
             while (sent < bytes.size()) {
+                const auto left = deadline - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero()) break;
+                socket_.setSendTimeout(timespanOf(left));
                 const int n = socket_.sendBytes(
                     bytes.data() + sent, static_cast<int>(bytes.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0) return false;
+                if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            if (sent == bytes.size()) return true;
+            socket_.shutdown();
         } catch (const Poco::Exception&) {
-            return false;
         }
-        return true;
+        mute = true;
+        return false;
     }
 
     Poco::Net::StreamSocket socket_;
+    const std::chrono::milliseconds sendTimeout_;
     std::mutex lock_;  // the socket's writes and the identity
     std::uint32_t qq_ = 0;
     std::string skey_;
@@ -93,9 +111,10 @@ class Guest {
 }  // namespace
 
 struct RoomWorld::State {
-    explicit State(Clock& c) : clock(c) {}
+    State(Clock& c, RoomLimits l) : clock(c), limits(l) {}
 
     Clock& clock;
+    const RoomLimits limits;
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
@@ -160,10 +179,15 @@ struct RoomWorld::State {
     }
 
     // --- Reading from a client, giving up when the world stops ---
-    bool readExactly(Poco::Net::StreamSocket& socket, char* into, std::size_t count) {
+    Deadline frameDeadline() const {
+        return std::chrono::steady_clock::now() + limits.frameTimeout;
+    }
+
+    bool readExactly(Poco::Net::StreamSocket& socket, char* into, std::size_t count,
+                     Deadline deadline) {
         std::size_t got = 0;
         while (got < count) {
-            if (stopping) return false;
+            if (stopping || std::chrono::steady_clock::now() >= deadline) return false;
             try {
                 if (!socket.poll(kPollSlice, Poco::Net::Socket::SELECT_READ)) continue;
                 const int n = socket.receiveBytes(into + got, static_cast<int>(count - got));
@@ -176,14 +200,16 @@ struct RoomWorld::State {
         return true;
     }
 
+    // Called once its first byte is there: the frame has its time from then.
     bool readFrame(Poco::Net::StreamSocket& socket, std::string& frame) {
+        const Deadline deadline = frameDeadline();
         frame.assign(5, '\0');
-        if (!readExactly(socket, frame.data(), 5)) return false;
+        if (!readExactly(socket, frame.data(), 5, deadline)) return false;
         std::uint32_t total = 0;
         for (int i = 1; i <= 4; ++i) total = total << 8 | static_cast<unsigned char>(frame[i]);
         if (total < 5 || total > kMaxClientFrame) return false;
         frame.resize(total);
-        return readExactly(socket, frame.data() + 5, total - 5);
+        return readExactly(socket, frame.data() + 5, total - 5, deadline);
     }
 
     // Until the client has sent something (or closed); false when the world
@@ -204,7 +230,7 @@ struct RoomWorld::State {
         char sink;
         while (awaitData(socket)) {
             const Handling handling(*this);
-            if (!readExactly(socket, &sink, 1)) return;
+            if (!readExactly(socket, &sink, 1, frameDeadline())) return;
         }
     }
 
@@ -242,13 +268,13 @@ struct RoomWorld::State {
         {
             const Handling handling(*this);
             std::string request(std::char_traits<char>::length(kPolicyRequest), '\0');
-            if (!readExactly(socket, request.data(), request.size())) return;
+            if (!readExactly(socket, request.data(), request.size(), frameDeadline())) return;
             {
                 std::lock_guard lock(mutex);
                 if (request == kPolicyRequest) ++policyRequests;
                 mode = policyMode;
             }
-            Guest guest(socket);
+            Guest guest(socket, limits.frameTimeout);
             std::string file(kPolicyFile);
             if (mode == PolicyMode::Full)
                 file.resize(std::max(file.size() + 1, kPolicyAnswerBytes + 16), '\0');
@@ -296,7 +322,7 @@ struct RoomWorld::State {
                                   party.listedWithoutPort ? std::uint16_t{0} : ports.party,
                                   party.creatorName, party.partyName, party.wines});
         }
-        Guest guest(socket);
+        Guest guest(socket, limits.frameTimeout);
         const std::unique_ptr<RoomLoginMessage> list = room::partyList(listed);
         return sendFault(guest, fault, room::packRoomLoginFrame(*list, login.qq, login.skey));
     }
@@ -338,7 +364,7 @@ struct RoomWorld::State {
     }
 
     void serveParty(Poco::Net::StreamSocket socket) {
-        auto guest = std::make_shared<Guest>(socket);
+        auto guest = std::make_shared<Guest>(socket, limits.frameTimeout);
         {
             std::lock_guard lock(mutex);
             guests.push_back(guest);
@@ -439,7 +465,8 @@ struct RoomWorld::State {
 };
 
 // Accepts connections on one port and serves each on a thread of its own
-// until the world stops.
+// until the world stops, up to the limits' number at once: one more is
+// closed as soon as it is accepted.
 class RoomWorld::Listener {
   public:
     using Serve = std::function<void(Poco::Net::StreamSocket)>;
@@ -481,6 +508,11 @@ class RoomWorld::Listener {
                 if (!socket_.poll(kPollSlice, Poco::Net::Socket::SELECT_READ)) continue;
                 const State::Handling handling(state_);
                 Poco::Net::StreamSocket client = socket_.acceptConnection();
+                reapFinished();
+                if (connections_.size() >= state_.limits.connections) {
+                    client.close();
+                    continue;
+                }
                 // Answers go out at once, not held back to be merged.
                 client.setNoDelay(true);
                 state_.track(client);
@@ -519,7 +551,8 @@ class RoomWorld::Listener {
     std::list<Connection> connections_;  // touched by the accepting thread only
 };
 
-RoomWorld::RoomWorld(Clock& clock) : state_(std::make_shared<State>(clock)) {
+RoomWorld::RoomWorld(Clock& clock, RoomLimits limits)
+    : state_(std::make_shared<State>(clock, limits)) {
     setParties(scriptedParties());
 }
 

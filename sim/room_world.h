@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,17 @@ struct RoomPorts {
     std::uint16_t policy = 0;
     std::uint16_t login = 0;
     std::uint16_t party = 0;
+};
+
+// What the room servers allow their clients at most.
+struct RoomLimits {
+    // Connections each server holds at once; more are closed as soon as
+    // they are accepted.
+    std::size_t connections = 256;
+    // A frame (or the policy request) must arrive whole within this long of
+    // its first byte, however it trickles, and what the server sends must
+    // leave within as long; otherwise the connection is closed.
+    std::chrono::milliseconds frameTimeout{10000};
 };
 
 // The game's room service on loopback: a socket-policy listener, the room
@@ -82,7 +94,7 @@ class RoomWorld {
 
     using Ports = RoomPorts;
 
-    explicit RoomWorld(Clock& clock);
+    explicit RoomWorld(Clock& clock, RoomLimits limits = {});
     ~RoomWorld();  // stop()
     RoomWorld(const RoomWorld&) = delete;
     RoomWorld& operator=(const RoomWorld&) = delete;

@@ -1,17 +1,18 @@
 // The local world's HTTP server against clients that misbehave: bodies too
-// large, requests that stop half-way, many requests; and the status lines it
-// answers with.
+// large, requests that stop half-way or trickle, many requests, more
+// connections than it holds; and the status lines it answers with.
 
 #include "sim/local_http_server.h"
 
-#include <Poco/Net/SocketAddress.h>
-#include <Poco/Net/StreamSocket.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/raw_clients.h"
 
 namespace {
 
@@ -19,46 +20,6 @@ using namespace std::chrono_literals;
 using sim::FaultMode;
 using sim::HttpExchange;
 using sim::HttpReply;
-
-// A client socket that sends raw bytes. Its waits are long enough for any
-// loopback answer and only run out when the server fails to answer.
-class RawClient {
-  public:
-    explicit RawClient(std::uint16_t port) {
-        socket_.connect(Poco::Net::SocketAddress("127.0.0.1", port));
-        socket_.setReceiveTimeout(Poco::Timespan(5, 0));
-    }
-
-    RawClient& send(const std::string& bytes) {
-        socket_.sendBytes(bytes.data(), static_cast<int>(bytes.size()));
-        return *this;
-    }
-
-    // Everything until the server closes the connection; "" when it does not
-    // answer in time.
-    std::string answer() {
-        std::string all;
-        char chunk[4096];
-        try {
-            while (const int n = socket_.receiveBytes(chunk, sizeof chunk))
-                all.append(chunk, static_cast<std::size_t>(n));
-        } catch (const Poco::Exception&) {
-        }
-        return all;
-    }
-
-    // "404 Not Found" out of "HTTP/1.1 404 Not Found\r\n...".
-    std::string statusLine() {
-        const std::string all = answer();
-        const auto space = all.find(' ');
-        const auto end = all.find("\r\n");
-        if (space == std::string::npos || end == std::string::npos || end < space) return all;
-        return all.substr(space + 1, end - space - 1);
-    }
-
-  private:
-    Poco::Net::StreamSocket socket_;
-};
 
 std::string post(const std::string& path, const std::string& body) {
     return "POST " + path +
@@ -154,6 +115,54 @@ TEST_F(LocalHttpServerTest, RequestsThatStopHalfWayTimeOutAndLeaveRoomForOthers)
     const std::vector<HttpExchange> kept = server->receivedRequests();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].body, "whole");
+}
+
+TEST_F(LocalHttpServerTest, ARequestIsAnsweredWhileTenOthersTrickleAndTheyAreCutOffWhole) {
+    startWith({.requestTimeout = 1s});
+    // At a byte a step, each would take 20 s; each is given 1 s as a whole.
+    const std::string trickled(100, 'x');
+    std::vector<SlowClients::Request> requests;
+    for (int i = 0; i < 5; ++i) {
+        requests.push_back({"GET /echo HTTP/1.1\r\nX-Slow: ", trickled});
+        requests.push_back(
+            {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n", trickled});
+    }
+    SlowClients slow(server->port(), requests);
+
+    EXPECT_EQ(client().send(post("/echo", "whole")).statusLine(), "200 OK");
+    EXPECT_EQ(slow.cutShort(), 0u);
+
+    const std::vector<SlowClients::Outcome> outcomes = slow.outcomes();
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(outcomes[i].cutShort);
+        // A head still arriving gets no answer, a body still arriving 408.
+        EXPECT_EQ(httpStatus(outcomes[i].answer), i % 2 == 0 ? "" : "408 Request Time-out");
+    }
+    const std::vector<HttpExchange> kept = server->receivedRequests();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].body, "whole");
+}
+
+TEST_F(LocalHttpServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    startWith({.requestTimeout = 30s, .maxConnections = 3});
+    std::vector<RawClient> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(client());
+        stalled.back().send("GET /echo HT");
+    }
+
+    EXPECT_TRUE(closedUnanswered(server->port()));
+    EXPECT_TRUE(closedUnanswered(server->port()));
+
+    // Once one of them leaves, a request is served again.
+    stalled.pop_back();
+    std::string status;
+    for (int attempt = 0; attempt < 50 && status.empty(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(100ms);
+        status = client().send(get("/echo")).statusLine();
+    }
+    EXPECT_EQ(status, "200 OK");
 }
 
 TEST_F(LocalHttpServerTest, TheHistoryKeepsTheNewestRequestsWithinItsBytes) {
