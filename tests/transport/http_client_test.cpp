@@ -172,22 +172,27 @@ TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused) {
 }
 
 TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
-    std::ostringstream compressed;
-    {
+    const auto zerosGzip = [](std::size_t megabytes) {
+        std::ostringstream compressed;
         Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP, 1);
         const std::string zeros(1 << 20, '\0');
-        for (std::size_t i = 0; i <= HttpClient::kMaxBodyBytes / zeros.size(); ++i)
-            deflater << zeros;
+        for (std::size_t i = 0; i < megabytes; ++i) deflater << zeros;
         deflater.close();
+        return compressed.str();
+    };
+    const std::size_t limitMb = HttpClient::kMaxBodyBytes >> 20;
+    // One member past the limit, and two that pass it only together.
+    for (const std::string& body :
+         {zerosGzip(limitMb + 1), zerosGzip(limitMb / 2 + 1) + zerosGzip(limitMb / 2)}) {
+        replyBody = body;
+        EXPECT_EQ(client.Get(url("/echo")), "");
+        EXPECT_FALSE(client.lastError().empty());
     }
-    server.setFaultMode(FaultMode::None);
-    replyBody = compressed.str();
-    EXPECT_EQ(client.Get(url("/echo")), "");
-    EXPECT_FALSE(client.lastError().empty());
 }
 
-// The gzip trailer states the inflated size, and the client holds it to it.
-TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
+// Each gzip member's trailer states its inflated size, and the client holds
+// every member to it; a body of several members inflates to all of them.
+TEST_F(HttpClientTest, GzipBodiesMustInflateWholeToTheSizesTheirTrailersState) {
     const auto gzip = [](const std::string& plain) {
         std::ostringstream compressed;
         Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP);
@@ -202,6 +207,12 @@ TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
         return body;
     };
     const std::string hello = gzip("hello");
+    std::string manyMembers;
+    std::string manyHellos;
+    for (int i = 0; i < 3000; ++i) {
+        manyMembers += hello;
+        manyHellos += "hello";
+    }
     struct Case {
         const char* name;
         std::string body;
@@ -214,7 +225,15 @@ TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
         {"stating more than the limit", withStatedSize(0xFFFFFFFF), ""},
         {"cut short", hello.substr(0, hello.size() - 1), ""},
         {"followed by other bytes", hello + "more", ""},
-        {"two members", hello + gzip(" world"), ""},
+        {"two members", hello + gzip(" world"), "hello world"},
+        {"two members of equal size", hello + gzip("world"), "helloworld"},
+        {"an empty member last", hello + gzip(" world") + gzip(""), "hello world"},
+        {"many members", manyMembers, manyHellos},
+        {"a second member stating less", hello + withStatedSize(4), ""},
+        {"a second member cut short", hello + hello.substr(0, hello.size() - 1), ""},
+        {"a second member's head only", hello + hello.substr(0, 10), ""},
+        {"a member followed by other bytes", hello + hello + "more", ""},
+        {"a member followed by zeros", hello + std::string(8, '\0'), ""},
     };
     for (const Case& c : cases) {
         replyBody = c.body;
