@@ -3,6 +3,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/String.h>
 #include <Poco/URI.h>
 #include <zlib.h>
 
@@ -124,7 +125,9 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     session.setKeepAlive(true);
     request.setKeepAlive(true);
     request.set("User-Agent", kUserAgent);
-    request.setCookies(cookieJar_.cookiesFor(uri.getHost(), requestPath));
+    // No cookie for this host: no Cookie header at all.
+    if (const auto cookies = cookieJar_.cookiesFor(uri.getHost(), requestPath); !cookies.empty())
+        request.setCookies(cookies);
 
     std::ostream& out = session.sendRequest(request);
     if (method == POST) out.write(body.data(), static_cast<std::streamsize>(body.size()));
@@ -135,9 +138,13 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
         lastError_ = "status " + std::to_string(static_cast<int>(response.getStatus()));
         return {};
     }
-    std::vector<Poco::Net::HTTPCookie> received;
-    response.getCookies(received);
-    cookieJar_.store(received, uri.getHost());
+    std::vector<std::string> setCookies;
+    for (auto it = response.find(Poco::Net::HTTPResponse::SET_COOKIE);
+         it != response.end() &&
+         Poco::icompare(it->first, Poco::Net::HTTPResponse::SET_COOKIE) == 0;
+         ++it)
+        setCookies.push_back(it->second);
+    cookieJar_.store(setCookies, uri.getHost());
 
     std::string raw = session.readBody(response, kMaxBodyBytes);
     if (!isGzip(raw)) return raw;

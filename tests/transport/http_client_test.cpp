@@ -48,7 +48,7 @@ class HttpClientTest : public ::testing::Test {
     std::vector<Poco::Net::HTTPCookie> cookiesToSet;
 };
 
-TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) {
+TEST_F(HttpClientTest, SendsBrowserHeadersAndNoCookieHeaderWithAnEmptyJar) {
     EXPECT_EQ(
         client.Request(HttpClient::GET, url("/echo"), {{"X-A", "1"}, {"X-A", "2"}}, "ignored"),
         "hello");
@@ -57,8 +57,7 @@ TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) 
     EXPECT_EQ(request.headers.get("User-Agent"),
               "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:15.0) Gecko/15.0 Firefox/15.0a1");
     EXPECT_EQ(request.headers.get("Connection"), "Keep-Alive");
-    ASSERT_TRUE(request.headers.has("Cookie"));
-    EXPECT_EQ(request.headers.get("Cookie"), "");
+    EXPECT_FALSE(request.headers.has("Cookie"));
     // A repeated caller header goes out twice; GET never carries a body.
     int count = 0;
     for (auto it = request.headers.find("X-A"); it != request.headers.end() && it->first == "X-A";
@@ -132,8 +131,29 @@ TEST_F(HttpClientTest, AHostCannotPlantCookiesForOthers) {
         },
         "::1");
     EXPECT_EQ(client.Get(otherHost.url("/echo")), "ok") << client.lastError();
-    EXPECT_NE(otherHost.lastRequest().find("\r\nCookie: \r\n"), std::string::npos)
+    EXPECT_EQ(otherHost.lastRequest().find("\r\nCookie:"), std::string::npos)
         << otherHost.lastRequest();
+}
+
+// A server deletes a cookie by setting it again with an expiry now or
+// before (the local server writes Max-Age 0 as such an Expires).
+TEST_F(HttpClientTest, CookiesTheServerDeletesAreNoLongerSent) {
+    cookiesToSet = {cookie("skey", "A"), cookie("uin", "o1")};
+    client.Get(url("/set"));
+    Poco::Net::HTTPCookie deleted("skey", "");
+    deleted.setMaxAge(0);
+    cookiesToSet = {deleted};
+    client.Get(url("/set"));
+    EXPECT_EQ(client.GetCookie("skey"), "");
+    client.Get(url("/echo"));
+    EXPECT_EQ(lastRequest().headers.get("Cookie"), "uin=o1");
+
+    deleted.setName("uin");
+    cookiesToSet = {deleted};
+    client.Get(url("/set"));
+    client.Get(url("/echo"));
+    EXPECT_FALSE(lastRequest().headers.has("Cookie"));
+    EXPECT_TRUE(client.cookieJar().entries().empty());
 }
 
 TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies) {
