@@ -3,10 +3,12 @@
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/NumberParser.h>
+#include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/text_utils.h"
 #include "platform/hex.h"
@@ -73,6 +75,20 @@ std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t q
                                const std::string& verifyCode) {
     const std::string first = toHex(md5(passwordBytes + bigEndian(qq)), true);
     return toHex(md5(Poco::toUpper(first + verifyCode)), true);
+}
+
+std::optional<LoginReply> ParseLoginReply(const std::string& reply) {
+    static const Poco::RegularExpression pattern(
+        R"(ptuiCB\('(.*?)','(.*?)','(.*?)','(.*?)','(.*?)', '(.*?)'\);)");
+    std::vector<std::string> parts;
+    try {
+        if (pattern.split(reply, parts) < 7) return std::nullopt;
+    } catch (const Poco::Exception&) {
+        // The matcher gives up on texts that would take it too long (from
+        // about 1,000 bytes of separators with no ending).
+        return std::nullopt;
+    }
+    return LoginReply{parts[1], parts[3], parts[5]};
 }
 
 WebLoginSession::WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -56,3 +57,15 @@ class WebLoginSession {
 // upper-cased hex MD5 of (password bytes + 8-byte QQ number) and code.
 std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t qq,
                                const std::string& verifyCode);
+
+// What the callers read of the platform's login reply,
+// ptuiCB('code','…','address','…','message', 'nick');
+struct LoginReply {
+    std::string code;     // "0": logged in
+    std::string address;  // where the platform sends the browser next
+    std::string message;  // the platform's words to the user
+};
+
+// Nothing when the text is not of that form, or when the pattern gives up
+// on it.
+std::optional<LoginReply> ParseLoginReply(const std::string& reply);

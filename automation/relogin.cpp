@@ -1,10 +1,8 @@
 // Logging the account in again through the platform's web login when its
 // game session has lapsed; no user input is asked for.
 #include <Poco/Format.h>
-#include <Poco/RegularExpression.h>
 
 #include <string>
-#include <vector>
 
 #include "app/user_config.h"
 #include "app/web_login_session.h"
@@ -14,20 +12,6 @@
 namespace {
 
 const char* const kNoticeCaption = "温馨提示";
-
-// The third of the login reply's six quoted fields; "" when the reply has
-// another form.
-std::string LoginReplyAddress(const std::string& reply) {
-    static const Poco::RegularExpression pattern(
-        "ptuiCB\\('(.*?)','(.*?)','(.*?)','(.*?)','(.*?)', '(.*?)'\\);");
-    std::vector<std::string> groups;
-    try {
-        pattern.split(reply, groups);
-    } catch (const Poco::Exception&) {
-        return {};
-    }
-    return groups.size() > 3 ? groups[3] : std::string();
-}
 
 }  // namespace
 
@@ -45,7 +29,8 @@ std::string AccountWorker::Relogin() {
     const std::string reply =
         login.Login(qqText, TextOption(&UserConfig::pwd), login.GetVerifyCode());
     // A security card sends the login to a page of its own.
-    if (LoginReplyAddress(reply).find("mibao") != std::string::npos) {
+    if (const auto parsed = ParseLoginReply(reply);
+        parsed && parsed->address.find("mibao") != std::string::npos) {
         Notify("暂时不支持密保卡保护的账号登录。");
         return {};
     }

@@ -2,7 +2,7 @@
 // writers:
 //   fuzz_seeds DIR  ->  DIR/codec_a, DIR/codec_b, DIR/codec_c, DIR/res_tables,
 //                       DIR/game_config, DIR/version_description,
-//                       DIR/update_archive
+//                       DIR/update_archive, DIR/login_reply
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +10,11 @@
 #include <string>
 
 #include "app/game_config.h"
+#include "platform/code_page.h"
 #include "protocol/package_buffer.h"
 #include "protocol/package_codec.h"
 #include "records/tables/tables.h"
+#include "sim/web_login_world.h"
 #include "sim/zip_writer.h"
 #include "tests/support/record_filler.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +108,24 @@ void WriteUpdateArchives(const fs::path& dir) {
                                    {"kuvo", "new program"}}));
 }
 
+// The local login's replies: logged in, refused, sent to a security card
+// page; in UTF-8 as the login dialog reads them and in code page 936 as the
+// re-login does.
+void WriteLoginReplies(const fs::path& dir) {
+    fs::create_directories(dir);
+    const std::string replies[] = {
+        sim::LoginReplyText("0", "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone",
+                            "登录成功！", "玩家10001"),
+        sim::LoginReplyText("3", "", "您输入的帐号或密码不正确，请重新输入。", ""),
+        sim::LoginReplyText("0", "http://127.0.0.1/mibao/verify.html", "请输入密保卡。", ""),
+    };
+    uint32_t n = 0;
+    for (const std::string& reply : replies) {
+        WriteSeed(dir, n++, reply);
+        WriteSeed(dir, n++, utf8ToCp936(reply));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +141,6 @@ int main(int argc, char** argv) {
     WriteGameConfigs(root / "game_config");
     WriteVersionDescriptions(root / "version_description");
     WriteUpdateArchives(root / "update_archive");
+    WriteLoginReplies(root / "login_reply");
     return 0;
 }

@@ -48,13 +48,12 @@ std::string checkToken(const std::string& qq) { return "ptvf" + qq; }
 
 std::string captchaToken(const std::string& qq) { return "vs" + qq; }
 
-std::string loginReply(const char* code, const std::string& address, const std::string& message,
-                       const std::string& nick) {
-    return "ptuiCB('" + std::string(code) + "','0','" + address + "','0','" + message + "', '" +
-           nick + "');";
-}
-
 }  // namespace
+
+std::string LoginReplyText(const std::string& code, const std::string& address,
+                           const std::string& message, const std::string& nick) {
+    return "ptuiCB('" + code + "','0','" + address + "','0','" + message + "', '" + nick + "');";
+}
 
 WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<State>()) {
     auto state = state_;
@@ -81,7 +80,7 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
         const auto found = state->accounts.find(qq);
         reply.contentType = "application/x-javascript";
         if (found == state->accounts.end()) {
-            reply.body = loginReply("3", "", "您输入的帐号或密码不正确，请重新输入。", "");
+            reply.body = LoginReplyText("3", "", "您输入的帐号或密码不正确，请重新输入。", "");
             return;
         }
         const WebLoginWorld::Account& account = found->second;
@@ -91,17 +90,17 @@ WebLoginWorld::WebLoginWorld(LocalHttpServer& server) : state_(std::make_shared<
                       request.cookie("verifysession") == captchaToken(qq)
                 : code == kCheckCode && request.cookie("ptvfsession") == checkToken(qq);
         if (!codeAccepted) {
-            reply.body = loginReply("4", "", "您输入的验证码不正确，请重新输入。", "");
+            reply.body = LoginReplyText("4", "", "您输入的验证码不正确，请重新输入。", "");
         } else if (request.queryValue("p") != expectedPassword(account, code)) {
-            reply.body = loginReply("3", "", "您输入的帐号或密码不正确，请重新输入。", "");
+            reply.body = LoginReplyText("3", "", "您输入的帐号或密码不正确，请重新输入。", "");
         } else if (!account.refusal.empty()) {
-            reply.body = loginReply("19", "", account.refusal, "");
+            reply.body = LoginReplyText("19", "", account.refusal, "");
         } else if (account.securityCard) {
-            reply.body =
-                loginReply("0", "http://" + request.headers.get("Host", "") + "/mibao/verify.html",
-                           "请输入密保卡。", "");
+            reply.body = LoginReplyText(
+                "0", "http://" + request.headers.get("Host", "") + "/mibao/verify.html",
+                "请输入密保卡。", "");
         } else {
-            reply.body = loginReply(
+            reply.body = LoginReplyText(
                 "0",
                 "http://" + request.headers.get("Host", "") + "/qzone/v5/loginsucc.html?para=izone",
                 "登录成功！", "玩家" + qq);

@@ -40,4 +40,9 @@ class WebLoginWorld {
     std::shared_ptr<State> state_;
 };
 
+// The platform's login reply:
+// ptuiCB('code','0','address','0','message', 'nick');
+std::string LoginReplyText(const std::string& code, const std::string& address,
+                           const std::string& message, const std::string& nick);
+
 }  // namespace sim

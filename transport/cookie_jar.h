@@ -1,19 +1,25 @@
 #pragma once
 
-#include <Poco/Net/HTTPCookie.h>
 #include <Poco/Net/NameValueCollection.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 // The cookies that replies set, kept as browsers keep them: a cookie is
 // stored only for a domain that covers the host that set it, one without a
-// Domain goes back to that exact host only, and the jar is bounded.
+// Domain goes back to that exact host only, one past its expiry is gone,
+// and the jar is bounded.
 class CookieJar {
   public:
     static constexpr std::size_t kMaxPerDomain = 50;
     static constexpr std::size_t kMaxCookies = 3000;
+
+    explicit CookieJar(const Clock& clock = systemClock());
 
     struct Entry {
         std::string name;
@@ -21,27 +27,37 @@ class CookieJar {
         std::string domain;  // lower case, without a leading dot
         std::string path;    // empty: every path
         bool hostOnly = false;
+        // Unix seconds from which the cookie is gone; none: it lasts as
+        // long as the jar.
+        std::optional<std::int64_t> expires;
     };
 
-    // Keeps the cookies of a reply from `host`, in reply order. A cookie set
-    // again for the same domain and path replaces its earlier entry and
-    // counts as the newest; past a bound the oldest entries go first.
-    void store(const std::vector<Poco::Net::HTTPCookie>& received, const std::string& host);
+    // Keeps the cookies of a reply from `host`: the values of its
+    // "Set-Cookie" headers, in reply order. A cookie set again for the same
+    // domain and path replaces its earlier entry and counts as the newest;
+    // one that is already expired (the server deleting it) only removes that
+    // entry. Max-Age decides the expiry before Expires; a value of either
+    // that cannot be read is ignored. Past a bound the oldest entries go
+    // first.
+    void store(const std::vector<std::string>& setCookieHeaders, const std::string& host);
 
-    // The pairs of a request's Cookie header: entries oldest to newest that
-    // match host and path, each name once (case ignored, first spelling
-    // kept) with the newest value.
+    // The pairs of a request's Cookie header: unexpired entries oldest to
+    // newest that match host and path, each name once (case ignored, first
+    // spelling kept) with the newest value.
     Poco::Net::NameValueCollection cookiesFor(const std::string& host,
                                               const std::string& path) const;
 
-    // Value of the oldest entry with exactly this name; "" when none.
+    // Value of the oldest unexpired entry with exactly this name; "" when
+    // none.
     std::string valueOf(const std::string& name) const;
 
+    // Expired entries included until the next store() sweeps them out.
     const std::vector<Entry>& entries() const { return entries_; }
 
   private:
     void dropOldestOf(const std::string& domain);
 
+    const Clock& clock_;
     std::vector<Entry> entries_;  // oldest first
 };
 

@@ -1,13 +1,15 @@
 #include "transport/http_client.h"
 
 #include <Poco/Exception.h>
-#include <Poco/InflatingStream.h>
-#include <Poco/MemoryStream.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/String.h>
 #include <Poco/URI.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "transport/exchange_session.h"
 
@@ -22,29 +24,60 @@ bool isGzip(const std::string& body) {
            static_cast<unsigned char>(body[2]) == 0x08;
 }
 
-// The stream's last four bytes state the inflated size modulo 2^32; within
-// the limit that is the size itself. So the result is allocated once, while
-// the compressed body is read in place: at most the two bodies are held. A
-// stream that inflates to any other size is broken (or has more than one
-// member, which would be inflated only in part) and is refused.
+// A body may hold several gzip members one after another, each with its own
+// trailer; all of them are inflated, each checked against its trailer by
+// zlib. The last four bytes state the last member's inflated size modulo
+// 2^32; for the usual single member within the limit that is the size of
+// the whole result, so it is allocated once while the compressed body is
+// read in place: at most the two bodies are held. Only further members make
+// the result grow beyond that first guess.
 std::string inflateGzip(const std::string& compressed, std::size_t limit) {
     std::uint32_t stated = 0;
     for (std::size_t i = compressed.size() - 4; i < compressed.size(); ++i)
         stated = stated >> 8 | static_cast<std::uint32_t>(static_cast<unsigned char>(compressed[i]))
                                    << 24;
-    if (stated > limit)
-        throw Poco::DataFormatException("inflated body larger than " + std::to_string(limit) +
-                                        " bytes");
+    const auto tooLarge = [limit] {
+        return Poco::DataFormatException("inflated body larger than " + std::to_string(limit) +
+                                         " bytes");
+    };
+    if (stated > limit) throw tooLarge();
 
-    Poco::MemoryInputStream source(compressed.data(), compressed.size());
-    Poco::InflatingInputStream inflater(source, Poco::InflatingStreamBuf::STREAM_GZIP);
+    z_stream stream{};
+    // 16: gzip framing only, so bytes after a member that do not start
+    // another one fail as a bad header.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw Poco::RuntimeException("cannot start inflating");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> cleanup(&stream, inflateEnd);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+
     std::string inflated(stated, '\0');
-    inflater.read(inflated.data(), static_cast<std::streamsize>(stated));
-    const bool whole = inflater.gcount() == static_cast<std::streamsize>(stated);
-    char beyond = 0;
-    inflater.read(&beyond, 1);
-    if (!whole || inflater.gcount() != 0 || inflater.bad())
-        throw Poco::DataFormatException("gzip body broken or not of its stated size");
+    std::size_t produced = 0;
+    for (;;) {
+        // With the result full, one spare byte tells whether more is coming.
+        char spare = 0;
+        const bool full = produced == inflated.size();
+        stream.next_out = reinterpret_cast<Bytef*>(full ? &spare : inflated.data() + produced);
+        stream.avail_out = full ? 1 : static_cast<uInt>(inflated.size() - produced);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (full && stream.avail_out == 0) {
+            if (inflated.size() >= limit) throw tooLarge();
+            inflated.resize(std::min(std::max<std::size_t>(2 * inflated.size(), 4096), limit));
+            inflated[produced++] = spare;
+        } else if (!full) {
+            produced = inflated.size() - stream.avail_out;
+        }
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0) break;
+            inflateReset(&stream);
+        } else if (result != Z_OK && result != Z_BUF_ERROR) {
+            throw Poco::DataFormatException("gzip body broken",
+                                            stream.msg ? stream.msg : std::to_string(result));
+        } else if (stream.avail_out != 0 && (result == Z_BUF_ERROR || stream.avail_in == 0)) {
+            throw Poco::DataFormatException("gzip body cut short");
+        }
+    }
+    inflated.resize(produced);
     return inflated;
 }
 
@@ -95,7 +128,9 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
     session.setKeepAlive(true);
     request.setKeepAlive(true);
     request.set("User-Agent", kUserAgent);
-    request.setCookies(cookieJar_.cookiesFor(uri.getHost(), requestPath));
+    // No cookie for this host: no Cookie header at all.
+    if (const auto cookies = cookieJar_.cookiesFor(uri.getHost(), requestPath); !cookies.empty())
+        request.setCookies(cookies);
 
     std::ostream& out = session.sendRequest(request);
     if (method == POST) out.write(body.data(), static_cast<std::streamsize>(body.size()));
@@ -106,9 +141,13 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
         lastError_ = "status " + std::to_string(static_cast<int>(response.getStatus()));
         return {};
     }
-    std::vector<Poco::Net::HTTPCookie> received;
-    response.getCookies(received);
-    cookieJar_.store(received, uri.getHost());
+    std::vector<std::string> setCookies;
+    for (auto it = response.find(Poco::Net::HTTPResponse::SET_COOKIE);
+         it != response.end() &&
+         Poco::icompare(it->first, Poco::Net::HTTPResponse::SET_COOKIE) == 0;
+         ++it)
+        setCookies.push_back(it->second);
+    cookieJar_.store(setCookies, uri.getHost());
 
     std::string raw = session.readBody(response, bodyLimit);
     if (!isGzip(raw)) return raw;

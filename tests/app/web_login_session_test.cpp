@@ -175,6 +175,34 @@ TEST_F(WebLoginSessionTest, TheLoginAddressIsSentWholeAsExpected) {
     }
 }
 
+TEST(ParseLoginReply, ReadsCodeAddressAndMessageOfTheSixFields) {
+    const std::string succeeded = sim::LoginReplyText(
+        "0", "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone", "登录成功！", "玩家");
+    const auto parsed = ParseLoginReply("<script>" + succeeded + "</script>");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->code, "0");
+    EXPECT_EQ(parsed->address, "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone");
+    EXPECT_EQ(parsed->message, "登录成功！");
+    EXPECT_EQ(ParseLoginReply(utf8ToCp936(succeeded)).value().message, utf8ToCp936("登录成功！"));
+    // A message may carry the field separator itself.
+    EXPECT_EQ(ParseLoginReply(sim::LoginReplyText("19", "", "a','b", "")).value().message, "a','b");
+}
+
+// Some texts make the pattern give up rather than decide; they are no reply
+// either, and no failure of the matcher may escape.
+TEST(ParseLoginReply, NothingForOtherForms) {
+    std::string undecided = "ptuiCB('";
+    for (int i = 0; i < 1000; ++i) undecided += "','";
+    for (const std::string& reply : {
+             std::string(),
+             std::string("ptuiCB('0','0','a','0','b','c');"),  // no blank before the sixth
+             std::string("ptuiCB('0','0','a','0','b', 'c')"),
+             std::string("ptuiCB('0','0','a\n','0','b', 'c');"),
+             undecided,
+         })
+        EXPECT_FALSE(ParseLoginReply(reply)) << reply.substr(0, 40);
+}
+
 TEST(LoginPasswordValue, UsesTheNumberNotItsSpelling) {
     const std::string bytes = "0123456789abcdef";
     EXPECT_EQ(LoginPasswordValue(bytes, 10001, "abcd"), LoginPasswordValue(bytes, 10001, "ABCD"));

@@ -187,4 +187,22 @@ TEST_F(LoginDlgTest, AReplyWithoutAVerdictIsNoSuccess) {
     EXPECT_EQ(login.result(), QDialog::Accepted);
 }
 
+// A reply on which the reply pattern gives up is no verdict either; the
+// dialog stays.
+TEST_F(LoginDlgTest, AReplyThePatternGivesUpOnIsNoSuccess) {
+    CLoginDlg& login = openLogin();
+    typeNumber(kPlain);
+    login.OnCbnKillfocusAccount();
+    EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
+    login.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
+    server.handle("/login", [](const sim::HttpExchange&, sim::HttpReply& reply) {
+        reply.body = "ptuiCB('";
+        for (int i = 0; i < 1000; ++i) reply.body += "','";
+    });
+    clickOk();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"登录失败，未收到登录服务器的有效回复。"});
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_NE(login.result(), QDialog::Accepted);
+}
+
 }  // namespace

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_clock.h"
+
 namespace {
 
-Poco::Net::HTTPCookie cookie(const std::string& name, const std::string& value = "1",
-                             const std::string& domain = "", const std::string& path = "") {
-    Poco::Net::HTTPCookie made(name, value);
-    made.setDomain(domain);
-    made.setPath(path);
-    return made;
+// A Set-Cookie header.
+std::string cookie(const std::string& name, const std::string& value = "1",
+                   const std::string& domain = "", const std::string& path = "") {
+    std::string header = name + "=" + value;
+    if (!domain.empty()) header += "; Domain=" + domain;
+    if (!path.empty()) header += "; Path=" + path;
+    return header;
 }
 
 std::size_t entriesFor(const CookieJar& jar, const std::string& domain) {
@@ -120,7 +124,7 @@ TEST(CookieJar, BoundedPerDomainAndInAllOldestFirst) {
 
     // 3,000 newer cookies on 100 other domains push out all 51 older ones.
     for (int d = 0; d < 100; ++d) {
-        std::vector<Poco::Net::HTTPCookie> received;
+        std::vector<std::string> received;
         for (int i = 0; i < 30; ++i) received.push_back(cookie("d" + std::to_string(i)));
         jar.store(received, "d" + std::to_string(d) + ".test");
     }
@@ -128,6 +132,83 @@ TEST(CookieJar, BoundedPerDomainAndInAllOldestFirst) {
     EXPECT_EQ(jar.valueOf("elsewhere"), "");
     EXPECT_EQ(entriesFor(jar, "a.test"), 0u);
     EXPECT_EQ(jar.entries().front().domain, "d0.test");
+}
+
+// The fake clock stands at Tue, 14 Nov 2023 22:13:20 GMT. A server sets
+// the cookie anew with these attributes; it must then last exactly so many
+// seconds (none: for the jar's life, 0: deleted at once, the earlier value
+// gone with it).
+TEST(CookieJar, ExpiresAsMaxAgeOrElseExpiresSays) {
+    constexpr std::int64_t kForever = 400LL * 365 * 24 * 3600;
+    struct Case {
+        const char* attributes;
+        std::optional<std::int64_t> lasts;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"Max-Age=0", 0},
+        {"max-age=-5", 0},
+        {"Max-Age=60", 60},
+        {"Expires=Tue, 14 Nov 2023 22:13:19 GMT", 0},
+        {"Expires=Thu, 01 Jan 1970 00:00:00 GMT", 0},
+        {"Expires=Tue, 14 Nov 2023 22:14:20 GMT", 60},
+        {"EXPIRES=Tuesday, 14-Nov-23 22:14:20 GMT", 60},
+        {"Expires=Tue, 14 Nov 2023 22:13:19 GMT; Max-Age=60", 60},
+        {"Max-Age=60; Expires=Tue, 14 Nov 2023 22:13:19 GMT", 60},
+        {"Max-Age=0; Expires=Tue, 14 Nov 2023 23:13:20 GMT", 0},
+        {"Max-Age=1; Max-Age=60", 60},
+        // Values that cannot be read are ignored.
+        {"Max-Age=soon; Expires=Tue, 14 Nov 2023 22:14:20 GMT", 60},
+        {"Max-Age=+60", std::nullopt},
+        {"Max-Age=6 0", std::nullopt},
+        {"Expires=tomorrow; Max-Age=60", 60},
+        {"Expires=Tue, 31 Feb 2023 22:14:20 GMT", std::nullopt},
+        // Far futures stay far.
+        {"Max-Age=99999999999999999999999", std::nullopt},
+        {"Expires=Fri, 31 Dec 9999 23:59:59 GMT", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        CookieJar jar(clock);
+        jar.store({cookie("skey", "old", "qq.com", "/")}, "game.qq.com");
+        std::string header = cookie("skey", "new", "qq.com", "/");
+        if (*c.attributes) header += std::string("; ") + c.attributes;
+        jar.store({header}, "game.qq.com");
+
+        const auto present = [&] {
+            const bool sent = jar.cookiesFor("game.qq.com", "/").has("skey");
+            EXPECT_EQ(sent, jar.valueOf("skey") == "new") << c.attributes;
+            return sent;
+        };
+        if (c.lasts == 0) {
+            EXPECT_FALSE(present()) << c.attributes;
+            EXPECT_TRUE(jar.entries().empty()) << c.attributes;
+            continue;
+        }
+        clock.advance(static_cast<std::uint64_t>(c.lasts.value_or(kForever) - 1) * 1000);
+        EXPECT_TRUE(present()) << c.attributes;
+        if (!c.lasts) continue;
+        clock.advance(1000);
+        EXPECT_FALSE(present()) << c.attributes;
+        // The next reply sweeps it out.
+        jar.store({}, "game.qq.com");
+        EXPECT_TRUE(jar.entries().empty()) << c.attributes;
+    }
+}
+
+// A deletion reaches only the cookie of its own name, domain and path.
+TEST(CookieJar, ADeletionRemovesOnlyItsOwnCookie) {
+    FakeClock clock;
+    CookieJar jar(clock);
+    jar.store({cookie("skey", "domain", "qq.com", "/"), cookie("skey", "host", "", "/"),
+               cookie("skey", "deep", "qq.com", "/data"), cookie("uin", "o1", "qq.com", "/")},
+              "game.qq.com");
+    jar.store({cookie("skey", "", "qq.com", "/") + "; Max-Age=0"}, "game.qq.com");
+    ASSERT_EQ(jar.entries().size(), 3u);
+    EXPECT_EQ(jar.cookiesFor("game.qq.com", "/").get("skey"), "host");
+    EXPECT_EQ(jar.cookiesFor("www.qq.com", "/data").get("skey"), "deep");
+    EXPECT_FALSE(jar.cookiesFor("www.qq.com", "/").has("skey"));
+    EXPECT_EQ(jar.valueOf("uin"), "o1");
 }
 
 }  // namespace

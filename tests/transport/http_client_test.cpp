@@ -59,7 +59,7 @@ class HttpClientTest : public ::testing::Test {
     std::vector<Poco::Net::HTTPCookie> cookiesToSet;
 };
 
-TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) {
+TEST_F(HttpClientTest, SendsBrowserHeadersAndNoCookieHeaderWithAnEmptyJar) {
     EXPECT_EQ(
         client.Request(HttpClient::GET, url("/echo"), {{"X-A", "1"}, {"X-A", "2"}}, "ignored"),
         "hello");
@@ -68,8 +68,7 @@ TEST_F(HttpClientTest, SendsBrowserHeadersAndAnEmptyCookieHeaderWithAnEmptyJar) 
     EXPECT_EQ(request.headers.get("User-Agent"),
               "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:15.0) Gecko/15.0 Firefox/15.0a1");
     EXPECT_EQ(request.headers.get("Connection"), "Keep-Alive");
-    ASSERT_TRUE(request.headers.has("Cookie"));
-    EXPECT_EQ(request.headers.get("Cookie"), "");
+    EXPECT_FALSE(request.headers.has("Cookie"));
     // A repeated caller header goes out twice; GET never carries a body.
     int count = 0;
     for (auto it = request.headers.find("X-A"); it != request.headers.end() && it->first == "X-A";
@@ -143,8 +142,29 @@ TEST_F(HttpClientTest, AHostCannotPlantCookiesForOthers) {
         },
         "::1");
     EXPECT_EQ(client.Get(otherHost.url("/echo")), "ok") << client.lastError();
-    EXPECT_NE(otherHost.lastRequest().find("\r\nCookie: \r\n"), std::string::npos)
+    EXPECT_EQ(otherHost.lastRequest().find("\r\nCookie:"), std::string::npos)
         << otherHost.lastRequest();
+}
+
+// A server deletes a cookie by setting it again with an expiry now or
+// before (the local server writes Max-Age 0 as such an Expires).
+TEST_F(HttpClientTest, CookiesTheServerDeletesAreNoLongerSent) {
+    cookiesToSet = {cookie("skey", "A"), cookie("uin", "o1")};
+    client.Get(url("/set"));
+    Poco::Net::HTTPCookie deleted("skey", "");
+    deleted.setMaxAge(0);
+    cookiesToSet = {deleted};
+    client.Get(url("/set"));
+    EXPECT_EQ(client.GetCookie("skey"), "");
+    client.Get(url("/echo"));
+    EXPECT_EQ(lastRequest().headers.get("Cookie"), "uin=o1");
+
+    deleted.setName("uin");
+    cookiesToSet = {deleted};
+    client.Get(url("/set"));
+    client.Get(url("/echo"));
+    EXPECT_FALSE(lastRequest().headers.has("Cookie"));
+    EXPECT_TRUE(client.cookieJar().entries().empty());
 }
 
 TEST_F(HttpClientTest, NonSuccessRepliesGiveNothingAndKeepNoCookies) {
@@ -201,22 +221,27 @@ TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused) {
 }
 
 TEST_F(HttpClientTest, GzipBodiesThatInflatePastTheLimitAreRefused) {
-    std::ostringstream compressed;
-    {
+    const auto zerosGzip = [](std::size_t megabytes) {
+        std::ostringstream compressed;
         Poco::DeflatingOutputStream deflater(compressed, Poco::DeflatingStreamBuf::STREAM_GZIP, 1);
         const std::string zeros(1 << 20, '\0');
-        for (std::size_t i = 0; i <= HttpClient::kMaxBodyBytes / zeros.size(); ++i)
-            deflater << zeros;
+        for (std::size_t i = 0; i < megabytes; ++i) deflater << zeros;
         deflater.close();
+        return compressed.str();
+    };
+    const std::size_t limitMb = HttpClient::kMaxBodyBytes >> 20;
+    // One member past the limit, and two that pass it only together.
+    for (const std::string& body :
+         {zerosGzip(limitMb + 1), zerosGzip(limitMb / 2 + 1) + zerosGzip(limitMb / 2)}) {
+        replyBody = body;
+        EXPECT_EQ(client.Get(url("/echo")), "");
+        EXPECT_FALSE(client.lastError().empty());
     }
-    server.setFaultMode(FaultMode::None);
-    replyBody = compressed.str();
-    EXPECT_EQ(client.Get(url("/echo")), "");
-    EXPECT_FALSE(client.lastError().empty());
 }
 
-// The gzip trailer states the inflated size, and the client holds it to it.
-TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
+// Each gzip member's trailer states its inflated size, and the client holds
+// every member to it; a body of several members inflates to all of them.
+TEST_F(HttpClientTest, GzipBodiesMustInflateWholeToTheSizesTheirTrailersState) {
     const auto withStatedSize = [&](std::uint32_t size) {
         std::string body = gzip("hello");
         for (std::size_t i = body.size() - 4; i < body.size(); ++i, size >>= 8)
@@ -224,6 +249,12 @@ TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
         return body;
     };
     const std::string hello = gzip("hello");
+    std::string manyMembers;
+    std::string manyHellos;
+    for (int i = 0; i < 3000; ++i) {
+        manyMembers += hello;
+        manyHellos += "hello";
+    }
     struct Case {
         const char* name;
         std::string body;
@@ -236,7 +267,15 @@ TEST_F(HttpClientTest, GzipBodiesMustInflateToTheSizeTheirTrailerStates) {
         {"stating more than the limit", withStatedSize(0xFFFFFFFF), ""},
         {"cut short", hello.substr(0, hello.size() - 1), ""},
         {"followed by other bytes", hello + "more", ""},
-        {"two members", hello + gzip(" world"), ""},
+        {"two members", hello + gzip(" world"), "hello world"},
+        {"two members of equal size", hello + gzip("world"), "helloworld"},
+        {"an empty member last", hello + gzip(" world") + gzip(""), "hello world"},
+        {"many members", manyMembers, manyHellos},
+        {"a second member stating less", hello + withStatedSize(4), ""},
+        {"a second member cut short", hello + hello.substr(0, hello.size() - 1), ""},
+        {"a second member's head only", hello + hello.substr(0, 10), ""},
+        {"a member followed by other bytes", hello + hello + "more", ""},
+        {"a member followed by zeros", hello + std::string(8, '\0'), ""},
     };
     for (const Case& c : cases) {
         replyBody = c.body;

@@ -1,6 +1,5 @@
 #include "app/gui/login/login_dlg.h"
 
-#include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 
 #include <QBuffer>
@@ -52,13 +51,6 @@ DialogTemplate loginTemplate() {
                 {CLoginDlg::kOk, K::Button, "登录", QRect(40, 154, 50, 15)},
                 {CLoginDlg::kCancel, K::Button, "取消", QRect(100, 154, 50, 15)},
             }};
-}
-
-// The platform's reply: ptuiCB('code','…','address','…','message', 'nick');
-const Poco::RegularExpression& replyPattern() {
-    static const Poco::RegularExpression pattern(
-        R"(ptuiCB\('(.*?)','(.*?)','(.*?)','(.*?)','(.*?)', '(.*?)'\);)");
-    return pattern;
 }
 
 QImage decodePicture(const std::string& bytes) {
@@ -293,16 +285,16 @@ void CLoginDlg::OnBnClickedOk() {
     const std::string reply =
         cp936ToUtf8(session_.Login(qq, utf8ToCp936(passwordText_), utf8ToCp936(verifyCodeText_)));
 
-    std::vector<std::string> parts;
-    if (replyPattern().split(reply, parts) < 7) {
+    const auto parsed = ParseLoginReply(reply);
+    if (!parsed) {
         // Nothing sent (the session says why), or no verdict came back.
         const std::string why = cp936ToUtf8(session_.GetLastError());
         ShowMessage(why.empty() ? "登录失败，未收到登录服务器的有效回复。" : why);
         return;
     }
-    const std::string& code = parts[1];
-    const std::string& address = parts[3];
-    const std::string& message = parts[5];
+    const std::string& code = parsed->code;
+    const std::string& address = parsed->address;
+    const std::string& message = parsed->message;
     if (address.find("mibao") != std::string::npos) {
         ShowMessage("暂时不支持密保卡保护的账号登录。");
         return;
