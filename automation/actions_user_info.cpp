@@ -287,6 +287,8 @@ void AccountWorker::ReadGarden(const std::shared_ptr<const GameMessage>& reply,
 }
 
 void AccountWorker::ReloginAndRestart() {
+    // A reply cut off by the worker's stop says nothing about the session.
+    if (StopSignal::currentRequested()) return;
     Log("获取用户信息失败！");
     Log("自动重登录...");
     const std::string skey = Relogin();
