@@ -99,10 +99,8 @@ AccountWorker::AccountWorker(AccountView* owner, WorkerEnvironment environment)
       macros_(CMacros::GetInstance()),
       resources_(env_.resources),
       partyClient_(std::make_unique<PartyClient>(
-          owner,
-          PartyEnvironment{env_.clock, env_.random, env_.config, env_.resources, env_.settings,
-                           env_.timeouts, env_.partyReadablePoll},
-          stop_)) {}
+          owner, PartyEnvironment{env_.clock, env_.random, env_.config, env_.resources,
+                                  env_.settings, env_.timeouts, env_.partyReadablePoll})) {}
 
 AccountWorker::~AccountWorker() { Stop(); }
 
@@ -132,17 +130,33 @@ void AccountWorker::Start() {
         kWorkerStackBytes);
 }
 
-void AccountWorker::Stop() {
-    stop_.request();
-    thread_.stopAndJoin();
+void AccountWorker::RequestStop() {
+    thread_.requestStop();
+    StopPartySession();
+}
+
+void AccountWorker::Join() {
+    thread_.join();
     // Only the worker thread starts party threads; with it gone, the last
     // one can be ended for good.
-    partyClient_->SetStopped(1);
+    StopPartySession();
     partyThread_.stopAndJoin();
 }
 
+void AccountWorker::Stop() {
+    StopPartySession();
+    thread_.stopAndJoin();
+    Join();
+}
+
+void AccountWorker::StopPartySession() {
+    std::lock_guard guard(lock_);
+    partyClient_->SetStopped(1);
+}
+
 void AccountWorker::RunTaskLoop() {
-    while (!stop_.requested()) RunPass();
+    const StopSignal& stop = StopSignal::currentOrNever();
+    while (!stop.requested()) RunPass();
 }
 
 void AccountWorker::RunPass() {
@@ -155,12 +169,16 @@ void AccountWorker::RunPass() {
             taskQueue_.top().dueTick < env_.clock.monotonicMs()) {
             task = taskQueue_.top();
             taskQueue_.pop();
+            taskGeneration_ = generation_;
+            taskThread_ = std::this_thread::get_id();
         }
     }
     if (task) {
         const Dispatch* dispatch = Dispatch::Find(task->actionId);
         if (dispatch && dispatch->run && (!dispatch->dueGate || Option(dispatch->dueGate) != 0))
             dispatch->run(*this, task->param);
+        std::lock_guard guard(lock_);
+        taskThread_ = {};
     }
     if (!Pause(kPassMs)) return;
     if (++passCount_ % 5 != 0) return;
@@ -178,7 +196,16 @@ void AccountWorker::AddTask(ScheduledTask task) {
     const Dispatch* dispatch = Dispatch::Find(task.actionId);
     if (dispatch && dispatch->queueGate && Option(dispatch->queueGate) == 0) return;
     std::lock_guard guard(lock_);
+    if (InStaleTask()) return;
     taskQueue_.push(task);
+}
+
+bool AccountWorker::InStaleTask() const {
+    return taskThread_ == std::this_thread::get_id() && taskGeneration_ != generation_;
+}
+
+bool AccountWorker::PartyAllowed() const {
+    return runState_ != kStopped && !InStaleTask() && !StopSignal::currentRequested();
 }
 
 std::uint64_t AccountWorker::DueTick(std::uint32_t seconds, bool jitter) {
@@ -207,10 +234,13 @@ void AccountWorker::Restart() {
     {
         std::lock_guard guard(lock_);
         while (!taskQueue_.empty()) taskQueue_.pop();
+        ++generation_;
+        // A task that restarts the account itself goes on in the new queue.
+        if (taskThread_ == std::this_thread::get_id()) taskGeneration_ = generation_;
+        // The next user-info run starts a new party thread; this one ends.
+        // The flag is already set when none was started.
+        partyClient_->SetStopped(1);
     }
-    // The next user-info run starts a new party thread; this one ends. The
-    // flag is already set when none was started.
-    partyClient_->SetStopped(1);
     LoadVisitedFriends();
     for (std::uint32_t actionId : {1u, 2u}) AddTask({actionId, 0, DueTick(0, true), 0});
 }
@@ -241,7 +271,9 @@ bool AccountWorker::SaveConfig() {
 }
 
 void AccountWorker::Log(const std::string& text) {
-    if (text.empty()) return;
+    // Once the worker is asked to stop, its requests end unanswered; what
+    // an action would say about that is no news of the account.
+    if (text.empty() || StopSignal::currentRequested()) return;
     toView([&](AccountView& view) { view.AppendLog(text); });
 }
 
@@ -257,7 +289,9 @@ std::string AccountWorker::TextOption(std::string UserConfig::*option) const {
     return config_->*option;
 }
 
-bool AccountWorker::Pause(std::uint64_t ms) { return env_.clock.sleepFor(ms, stop_); }
+bool AccountWorker::Pause(std::uint64_t ms) {
+    return env_.clock.sleepFor(ms, StopSignal::currentOrNever());
+}
 
 std::uint32_t AccountWorker::TodayStamp() const {
     const LocalTime today = env_.clock.localTime();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automation/account_state.h"
@@ -64,6 +65,11 @@ struct WorkerEnvironment {
 // timed actions and the thread that runs them, and its picture of the
 // account. The page creates it, calls StartSession, then Start; the actions
 // run only while the run state is `kRunning`.
+//
+// Ending many workers (closing the program): call RequestStop on every one
+// first, then Join each. A stop reaches every wait inside the worker and
+// party threads within a fraction of a second, so the joins together take
+// about as long as the slowest one, not the sum.
 class AccountWorker {
   public:
     enum RunState : std::uint32_t { kRunning = 0, kStopped = 1, kPaused = 2 };
@@ -77,12 +83,22 @@ class AccountWorker {
     // client is the web login's, cookies and all; it must outlive the worker.
     void StartSession(const std::string& qqText, const std::string& skey, HttpClient* client);
 
-    // The worker thread: RunTaskLoop until Stop, which asks it (and every
-    // wait inside an action) to end and joins it.
+    // The worker thread: RunTaskLoop until it is asked to stop. A Start
+    // after a stop runs the tasks again.
     void Start();
+    // Asks the worker thread (with the request or wait in hand) and the
+    // party thread to stop, and returns at once without waiting for either;
+    // safe on the window's thread. A stop asked for while the worker thread
+    // is not running is kept for the next Start. What a stopped request
+    // would have said is neither logged nor answered with a re-login.
+    void RequestStop();
+    // After RequestStop: waits for the worker thread, then for the party
+    // thread. Quick, as every wait inside ends soon after the request.
+    void Join();
+    // RequestStop and Join, leaving no stop for a later Start.
     void Stop();
 
-    // The thread's body: passes until a stop is requested.
+    // The thread's body: passes until the thread's stop is requested.
     void RunTaskLoop();
     // One pass of the loop: take the earliest due task and run it, sleep
     // 200 ms, and every fifth pass refresh the task, staff and room panels.
@@ -93,7 +109,9 @@ class AccountWorker {
     // 2,999 ms more.
     std::uint64_t DueTick(std::uint32_t seconds, bool jitter);
     bool HasTask(std::uint32_t actionId);
-    // Empties the queue and queues actions 1 and 2 due at once.
+    // Empties the queue and queues actions 1 and 2 due at once. An action
+    // running meanwhile on the worker thread queues nothing more and starts
+    // no party afterwards: its chains belong to the emptied queue.
     void Restart();
     void SetRunState(std::uint32_t state);
     std::uint32_t GetRunState();
@@ -150,7 +168,9 @@ class AccountWorker {
     // A new skey through the web login; "" when it failed.
     std::string Relogin();
     // Connects the party client to the room login service, logs in and
-    // starts the party thread, once any previous party thread has ended.
+    // starts the party thread, once any previous party thread has ended;
+    // nothing while the account is stopped, after a restart that came
+    // since the running task was taken, or once the worker is stopping.
     void StartParty();
 
     // --- Lists of reply records that the user-info and data actions fill ---
@@ -188,6 +208,14 @@ class AccountWorker {
     }
     // Waits on the worker's clock; false when the worker is being stopped.
     bool Pause(std::uint64_t ms);
+    // Under lock_: true on the thread of a task taken before the latest
+    // Restart.
+    bool InStaleTask() const;
+    // Under lock_: whether a party session may start now.
+    bool PartyAllowed() const;
+    // Sets the party client's stop flag, under lock_ so that it cannot
+    // fall between StartParty's last check and its thread start.
+    void StopPartySession();
     // Today's local date as year * 1000 + month * 100 + day.
     std::uint32_t TodayStamp() const;
     // visitedFriends from `hadVisitFrd` when `lastVisitFrd` is today's stamp.
@@ -203,12 +231,16 @@ class AccountWorker {
     CResManager& resources_;
     UserConfig* config_ = nullptr;
 
-    std::recursive_mutex lock_;  // taskQueue_, runState_, visitedFriends_
+    std::recursive_mutex lock_;  // taskQueue_, runState_, visitedFriends_, generations
     TaskQueue taskQueue_;
     std::uint32_t runState_ = kStopped;
     std::set<std::uint32_t> visitedFriends_;
+    // Counts the restarts. A task remembers the count when it is taken, on
+    // the thread that runs it, until it returns.
+    std::uint64_t generation_ = 0;
+    std::uint64_t taskGeneration_ = 0;
+    std::thread::id taskThread_;
 
-    StopSignal stop_;
     StoppableThread thread_;
     std::uint64_t passCount_ = 0;
 

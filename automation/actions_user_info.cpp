@@ -293,6 +293,8 @@ void AccountWorker::ReadGarden(const std::shared_ptr<const GameMessage>& reply,
 }
 
 void AccountWorker::ReloginAndRestart() {
+    // A reply cut off by the worker's stop says nothing about the session.
+    if (StopSignal::currentRequested()) return;
     Log("获取用户信息失败！");
     // The game failed again right after a new login: logging in once more
     // would not help either, so the account waits, longer each time.

@@ -64,11 +64,9 @@ class SessionThreadMark {
 
 }  // namespace
 
-PartyClient::PartyClient(AccountView* owner, PartyEnvironment environment,
-                         const StopSignal& ownerStop)
+PartyClient::PartyClient(AccountView* owner, PartyEnvironment environment)
     : owner_(owner),
       env_(std::move(environment)),
-      ownerStop_(ownerStop),
       macros_(CMacros::GetInstance()),
       session_(std::make_unique<GameSession>(env_.settings)),
       stop_(std::make_shared<StopSignal>()) {
@@ -104,8 +102,9 @@ std::shared_ptr<const StopSignal> PartyClient::CurrentStop() const {
         std::lock_guard lock(stopLock_);
         return stop_;
     }
-    // The worker's signal outlives this client; share it without owning it.
-    return std::shared_ptr<const StopSignal>(std::shared_ptr<void>(), &ownerStop_);
+    // The thread's signal outlives the call; share it without owning it.
+    return std::shared_ptr<const StopSignal>(std::shared_ptr<void>(),
+                                             &StopSignal::currentOrNever());
 }
 
 bool PartyClient::Sleep(std::uint64_t ms) { return env_.clock.sleepFor(ms, *CurrentStop()); }
@@ -148,8 +147,11 @@ void PartyClient::Connect(const std::string& host, std::uint32_t port) {
         // The answer only has to be asked for; what it says does not matter.
         const std::string request(kPolicyRequest);
         if (SendOnce(request) > 0) {
+            // The whole answer within one receive time-out: a trickling
+            // peer cannot stretch it to one time-out per byte.
             std::string answer(kPolicyAnswerBytes, '\0');
-            ReceiveExactly(answer.data(), answer.size());
+            ReceiveExactly(answer.data(), answer.size(),
+                           std::chrono::steady_clock::now() + env_.timeouts.receive);
         }
     }
     CloseSocket();
@@ -222,10 +224,14 @@ bool PartyClient::Send(const std::string& bytes) {
     return true;
 }
 
-bool PartyClient::ReceiveExactly(char* into, std::size_t count) {
+bool PartyClient::ReceiveExactly(char* into, std::size_t count,
+                                 std::chrono::steady_clock::time_point until) {
     std::size_t received = 0;
     while (received < count) {
-        if (!AwaitSocket(Poco::Net::Socket::SELECT_READ, env_.timeouts.receive)) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (!AwaitSocket(Poco::Net::Socket::SELECT_READ, std::min(left, env_.timeouts.receive)))
+            return false;
         int got = 0;
         try {
             got = socket_.receiveBytes(into + received, static_cast<int>(count - received));
@@ -239,15 +245,17 @@ bool PartyClient::ReceiveExactly(char* into, std::size_t count) {
 }
 
 bool PartyClient::ReadFrame(std::string& frame) {
+    // Called once data is there: the frame's first byte has come.
+    const auto until = std::chrono::steady_clock::now() + env_.frameLimit;
     frame.assign(kFrameHeadBytes, '\0');
-    if (!ReceiveExactly(frame.data(), kFrameHeadBytes)) return false;
+    if (!ReceiveExactly(frame.data(), kFrameHeadBytes, until)) return false;
     // The frame is read into a buffer of its own announced size, so nothing
     // is held between frames; a size beyond what any frame may have is no
     // frame at all.
     const std::uint32_t total = bigEndianU32(frame.data() + 1);
     if (total < kFrameHeadBytes || total > kMaxFrameBytes) return false;
     frame.resize(total);
-    return ReceiveExactly(frame.data() + kFrameHeadBytes, total - kFrameHeadBytes);
+    return ReceiveExactly(frame.data() + kFrameHeadBytes, total - kFrameHeadBytes, until);
 }
 
 bool PartyClient::WaitReadable() {
@@ -265,6 +273,8 @@ void PartyClient::Login() {
     Send(WithSession([](GameSession& session) { return session.BuildRoomLogin(0); }));
     partyDeadline_ = env_.clock.monotonicMs() + kLoginStayMs;
 }
+
+void PartyClient::Close() { CloseSocket(); }
 
 void PartyClient::Reconnect() {
     if (!Sleep(kReconnectSleepMs)) return;
@@ -319,7 +329,11 @@ PartyClient::Next PartyClient::AwaitPartyList(PartyInfo& party) {
             continue;
         }
         std::string frame;
-        if (!ReadFrame(frame)) return LostConnection();
+        if (!ReadFrame(frame)) {
+            // A read cut short by a stop ends the loop at its top, as a stop.
+            if (IsStopped() == 1) continue;
+            return LostConnection();
+        }
         const std::unique_ptr<RoomLoginMessage> reply =
             WithSession([&](GameSession& session) { return session.ParseRoomLoginReply(frame); });
         const RoomLoginCmd1* login =
@@ -384,7 +398,10 @@ PartyClient::Next PartyClient::StayInParty(const PartyInfo& party) {
         }
         if (WaitReadable()) {
             std::string frame;
-            if (!ReadFrame(frame)) return LostConnection();
+            if (!ReadFrame(frame)) {
+                if (IsStopped() == 1) continue;
+                return LostConnection();
+            }
             const std::unique_ptr<RoomMessage> message =
                 WithSession([&](GameSession& session) { return session.ParseRoomMessage(frame); });
             if (message && message->head && message->body &&

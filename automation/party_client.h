@@ -42,13 +42,17 @@ struct PartyEnvironment {
     ConnectionTimeouts timeouts;
     // How long one look for incoming data waits before the session goes on.
     std::chrono::milliseconds readablePoll{250};
+    // How long a frame may take from its first byte; a peer that trickles
+    // it slower has lost the connection.
+    std::chrono::milliseconds frameLimit{60000};
 };
 
 // One account's client of the game's room service: the room login, the list
 // of parties, and the party session (joining, drinking, liking, answering
 // dances and friend requests, leaving) over one TCP connection. The worker
 // connects and logs in, then runs `Run` on a thread of its own; the stop
-// flag ends that thread.
+// flag ends that thread. Waits on other threads (the worker's connect and
+// login) end when that thread's own stop (StopSignal::current()) is asked.
 class PartyClient {
   public:
     // Frames announce their own length; anything outside these bounds is
@@ -56,9 +60,7 @@ class PartyClient {
     static constexpr std::uint32_t kFrameHeadBytes = 5;
     static constexpr std::uint32_t kMaxFrameBytes = 819'205;
 
-    // `ownerStop` is the worker's: it cuts short the waits of the operations
-    // that the worker thread calls (connecting and logging in).
-    PartyClient(AccountView* owner, PartyEnvironment environment, const StopSignal& ownerStop);
+    PartyClient(AccountView* owner, PartyEnvironment environment);
     ~PartyClient();
     PartyClient(const PartyClient&) = delete;
     PartyClient& operator=(const PartyClient&) = delete;
@@ -76,6 +78,8 @@ class PartyClient {
     void Connect(const std::string& host, std::uint32_t port);
     // Sends the room login; the session leaves at the deadline this sets.
     void Login();
+    // Closes the connection, for a session that is not started after all.
+    void Close();
     // True when every byte went out; then pauses up to 2 s.
     bool Send(const std::string& bytes);
     // True when data can be read within the poll time (or the socket has no
@@ -121,11 +125,13 @@ class PartyClient {
     // Waits for the socket in slices short enough to notice a stop; false on
     // time-out, stop or error.
     bool AwaitSocket(int mode, std::chrono::milliseconds limit);
-    bool ReceiveExactly(char* into, std::size_t count);
-    // One whole frame: its head and the rest that the head announces.
+    // Each receive waits at most the receive time-out, and none past `until`.
+    bool ReceiveExactly(char* into, std::size_t count, std::chrono::steady_clock::time_point until);
+    // One whole frame: its head and the rest that the head announces, within
+    // the frame limit.
     bool ReadFrame(std::string& frame);
     // The stop that waits on this thread honour: the session's on the party
-    // thread, the worker's elsewhere.
+    // thread, the thread's own elsewhere.
     std::shared_ptr<const StopSignal> CurrentStop() const;
     bool Sleep(std::uint64_t ms);
     // Builds or parses with the room session, under the account lock.
@@ -162,7 +168,6 @@ class PartyClient {
 
     AccountView* owner_;
     PartyEnvironment env_;
-    const StopSignal& ownerStop_;
     const CMacros& macros_;
 
     // Guards the session's identity and options, which the worker thread

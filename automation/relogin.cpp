@@ -40,5 +40,7 @@ std::string AccountWorker::Relogin() {
 }
 
 void AccountWorker::Notify(const std::string& text) {
+    // A login cut short by the worker's stop is nothing to tell the user.
+    if (StopSignal::currentRequested()) return;
     env_.messageBoxes.show(kNoticeCaption, text, MessageBoxButtons::Ok);
 }

@@ -9,6 +9,10 @@ constexpr int kPartyStackBytes = 1'024'000;
 }  // namespace
 
 void AccountWorker::StartParty() {
+    {
+        std::lock_guard guard(lock_);
+        if (!PartyAllowed()) return;
+    }
     // One party thread per client: the previous one must have ended before
     // this thread touches the client's connection.
     partyClient_->SetStopped(1);
@@ -16,6 +20,13 @@ void AccountWorker::StartParty() {
 
     partyClient_->Connect(env_.settings.roomLoginHost, env_.settings.roomLoginPort);
     partyClient_->Login();
+    // A stop or restart may have come while it logged in; checked and
+    // started in one hold of the lock, so a later one reaches the session.
+    std::lock_guard guard(lock_);
+    if (!PartyAllowed()) {
+        partyClient_->Close();
+        return;
+    }
     partyClient_->SetStopped(0);
     partyClient_->SetPlayerState(&partyPlayer_);
     partyThread_.start(

@@ -146,6 +146,8 @@ void PartyAccounts(benchmark::State& state) {
                 views.back().get(), WorkerEnvironment{systemClock(), random, config, resources,
                                                       boxes, settings, ConnectionTimeouts{}}));
             workers.back()->StartSession(std::to_string(qq), skeyOf(qq), nullptr);
+            // Running, with nothing queued: a stopped account starts no party.
+            workers.back()->SetRunState(AccountWorker::kRunning);
             workers.back()->Start();
         }
         // Each worker starts its party from its own thread; the login pauses

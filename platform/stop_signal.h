@@ -51,6 +51,14 @@ class StopSignal {
         return stop && stop->requested();
     }
 
+    // The calling thread's stop, or one that is never requested when the
+    // thread answers to none (a test driving the code on its own thread).
+    static const StopSignal& currentOrNever() {
+        static const StopSignal never;
+        const StopSignal* stop = current();
+        return stop ? *stop : never;
+    }
+
   private:
     static const StopSignal*& currentSlot() {
         thread_local const StopSignal* slot = nullptr;

@@ -234,12 +234,24 @@ struct RoomWorld::State {
         }
     }
 
+    // Sends `bytes` one at a time, kTrickleGap apart; false when the
+    // connection failed or the world stopped first.
+    bool trickle(Guest& guest, const std::string& bytes) {
+        for (const char byte : bytes) {
+            if (stopping || !guest.sendAll(std::string(1, byte))) return false;
+            std::this_thread::sleep_for(kTrickleGap);
+        }
+        return true;
+    }
+
     // Sends `fault` in place of `answer`; false when the connection is to
     // be closed.
-    static bool sendFault(Guest& guest, Fault fault, const std::string& answer) {
+    bool sendFault(Guest& guest, Fault fault, const std::string& answer) {
         switch (fault) {
             case Fault::None:
                 return guest.sendAll(answer);
+            case Fault::Trickled:
+                return trickle(guest, answer);
             case Fault::ClosedMidFrame:
                 guest.sendAll(answer.substr(0, answer.size() / 2));
                 return false;
@@ -265,6 +277,8 @@ struct RoomWorld::State {
     void servePolicy(Poco::Net::StreamSocket socket) {
         if (!awaitData(socket)) return;
         PolicyMode mode = PolicyMode::Full;
+        std::string file(kPolicyFile);
+        Guest guest(socket, limits.frameTimeout);
         {
             const Handling handling(*this);
             std::string request(std::char_traits<char>::length(kPolicyRequest), '\0');
@@ -274,13 +288,13 @@ struct RoomWorld::State {
                 if (request == kPolicyRequest) ++policyRequests;
                 mode = policyMode;
             }
-            Guest guest(socket, limits.frameTimeout);
-            std::string file(kPolicyFile);
-            if (mode == PolicyMode::Full)
+            if (mode == PolicyMode::Full || mode == PolicyMode::Trickled)
                 file.resize(std::max(file.size() + 1, kPolicyAnswerBytes + 16), '\0');
-            if (mode != PolicyMode::Silent) guest.sendAll(file);
+            if (mode != PolicyMode::Silent && mode != PolicyMode::Trickled) guest.sendAll(file);
         }
-        if (mode == PolicyMode::ShortKeptOpen || mode == PolicyMode::Silent) waitForClose(socket);
+        // Not counted as handling: the client may stop reading at any byte.
+        if (mode == PolicyMode::Trickled && !trickle(guest, file)) return;
+        if (mode != PolicyMode::Full && mode != PolicyMode::ShortThenClose) waitForClose(socket);
     }
 
     void serveLogin(Poco::Net::StreamSocket socket) {

@@ -50,6 +50,7 @@ class RoomWorld {
         ShortThenClose,  // fewer bytes than the client reads, then closed
         ShortKeptOpen,   // fewer bytes than the client reads, kept open
         Silent,          // nothing, kept open
+        Trickled,        // a whole policy file, one byte every kTrickleGap, kept open
     };
     // What a server sends instead of its next answer (the party list, a join
     // answer). A fault stays until it is set back to None.
@@ -61,7 +62,10 @@ class RoomWorld {
         StalledMidFrame,   // half the answer, then nothing, kept open
         HeadOnly,          // a frame head announcing just itself, then nothing
         Silent,            // nothing, kept open
+        Trickled,          // the answer one byte every kTrickleGap
     };
+    // Between the bytes of a trickled answer, in real time.
+    static constexpr std::chrono::milliseconds kTrickleGap{100};
 
     struct Party {
         std::uint32_t roomNumber = 0;

@@ -168,9 +168,9 @@ TEST_F(HiringTest, AStopEndsThePauseBetweenPosts) {
     loadPicture();
     const std::size_t requests = world.requestCount();
     const std::uint64_t before = clock.monotonicMs();
-    worker->Stop();
 
-    EXPECT_EQ(logsOf([&] { worker->HireFriends(); }), Strings{"雇佣了【阿明】作为保安"});
+    EXPECT_EQ(logsOf([&] { runStoppedAtFirstLog([&] { worker->HireFriends(); }); }),
+              Strings{"雇佣了【阿明】作为保安"});
     EXPECT_EQ(world.requestCount() - requests, 1u);
     EXPECT_EQ(clock.monotonicMs(), before);
     EXPECT_FALSE(view.staff());

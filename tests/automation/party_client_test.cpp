@@ -151,9 +151,8 @@ class PartyTest : public ::testing::Test {
     PartyClient& client() {
         if (!client_) {
             client_ = std::make_unique<PartyClient>(
-                &view,
-                PartyEnvironment{clock, random, config, resources, settings(), timeouts, kPoll},
-                ownerStop);
+                &view, PartyEnvironment{clock, random, config, resources, settings(), timeouts,
+                                        kPoll, frameLimit});
             client_->SetAccount(kQqText, kSkey);
         }
         return *client_;
@@ -183,11 +182,14 @@ class PartyTest : public ::testing::Test {
         return true;
     }
 
+    // A worker whose account runs, as when its user-info action starts the
+    // party.
     AccountWorker& makeWorker() {
         worker = std::make_unique<AccountWorker>(
             &view, WorkerEnvironment{clock, random, config, resources, boxes, settings(), timeouts,
                                      kPoll});
         worker->StartSession(kQqText, kSkey, nullptr);
+        worker->SetRunState(AccountWorker::kRunning);
         return *worker;
     }
 
@@ -252,8 +254,8 @@ class PartyTest : public ::testing::Test {
     TimedView view;
     sim::RoomWorld rooms;
     PartyPlayerLink player;
-    StopSignal ownerStop;
     ConnectionTimeouts timeouts{2s, 2s, 500ms};
+    std::chrono::milliseconds frameLimit = 60s;
     std::unique_ptr<PartyClient> client_;
     StoppableThread thread;
     std::unique_ptr<AccountWorker> worker;
@@ -762,8 +764,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class LostConnectionTest : public PartyTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(LostConnectionTest, EndsInADepartureAndANewLogin) {
-    // Long enough that only a refusal, never a time-out, can be seen in time.
+    // Long enough that only a refusal, never a time-out, can be seen in time;
+    // a trickled frame, each byte well within a step, meets the frame limit.
     timeouts.receive = GetParam().fault == Fault::StalledMidFrame ? 500ms : 60s;
+    frameLimit = 1s;
     if (GetParam().onLogin)
         rooms.setLoginFault(GetParam().fault);
     else
@@ -786,7 +790,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"PartyClosedMidFrame", false, Fault::ClosedMidFrame},
                       FaultCase{"PartyOversizedLength", false, Fault::OversizedLength},
                       FaultCase{"PartyUndersizedLength", false, Fault::UndersizedLength},
-                      FaultCase{"PartyStalledMidFrame", false, Fault::StalledMidFrame}),
+                      FaultCase{"PartyStalledMidFrame", false, Fault::StalledMidFrame},
+                      FaultCase{"PartyTrickled", false, Fault::Trickled}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PartyTest, AFrameOfItsHeadAloneIsPassedOverNotALostConnection) {
@@ -869,17 +874,49 @@ TEST_F(PartyTest, AStopDuringASilentPeersFrameEndsTheSessionWithinASecond) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
 
-TEST_F(PartyTest, AStopOfTheWorkerCutsShortAPolicyReadThatNeverEnds) {
+TEST_F(PartyTest, AStopOfTheConnectingThreadCutsShortAPolicyReadThatNeverEnds) {
     timeouts.receive = 60s;
     rooms.setPolicyMode(sim::RoomWorld::PolicyMode::Silent);
     PartyClient& c = client();
     const InstallationSettings s = settings();
-    std::thread connecting([&] { c.Connect(s.roomLoginHost, s.roomLoginPort); });
+    StoppableThread connecting;
+    connecting.start([&](const StopSignal&) {
+        c.Connect(s.roomLoginHost, s.roomLoginPort);
+        return 0;
+    });
     ASSERT_TRUE(waitFor([&] { return rooms.policyRequests() == 1; }));
+    std::this_thread::sleep_for(200ms);  // the client now waits for the answer
     const auto asked = std::chrono::steady_clock::now();
-    ownerStop.request();
-    connecting.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    connecting.stopAndJoin();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+}
+
+TEST_F(PartyTest, APolicyAnswerTrickledByteByByteIsGivenUpAfterOneReceiveTimeOut) {
+    // Each byte comes well within a step's time-out; the 200 bytes would
+    // take 20 s.
+    timeouts.receive = 500ms;
+    rooms.setPolicyMode(sim::RoomWorld::PolicyMode::Trickled);
+    const auto started = std::chrono::steady_clock::now();
+    client().Connect(settings().roomLoginHost, settings().roomLoginPort);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    client().Login();
+    EXPECT_TRUE(waitFor([&] { return rooms.logins() == 1; }));
+}
+
+TEST_F(PartyTest, AStopDuringAReadForThePartyListEndsTheSessionWithoutADeparture) {
+    timeouts.receive = 60s;
+    rooms.setLoginFault(Fault::StalledMidFrame);
+    startSession();
+    ASSERT_TRUE(waitFor([&] { return rooms.logins() == 1; }));
+    std::this_thread::sleep_for(200ms);  // the client now waits for the rest of the list
+    ASSERT_TRUE(thread.running());
+    const auto asked = std::chrono::steady_clock::now();
+    client().SetStopped(1);
+    thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+    EXPECT_FALSE(view.logged(kLeft));
+    EXPECT_EQ(client().leaveCount(), 0u);
+    EXPECT_EQ(rooms.logins(), 1u);
 }
 
 // --- The worker ---
@@ -921,9 +958,15 @@ TEST_F(PartyTest, StoppingTheRunStateOrRestartingAsksThePartyThreadToEnd) {
     ASSERT_TRUE(waitForLog(kJoined));
     w.SetRunState(AccountWorker::kStopped);
     EXPECT_EQ(w.partyClient().IsStopped(), 1u);
+    // A stopped account starts no party.
+    const std::size_t logins = rooms.logins();
+    w.StartParty();
+    EXPECT_EQ(w.partyClient().IsStopped(), 1u);
 
+    w.SetRunState(AccountWorker::kRunning);
     w.StartParty();
     EXPECT_EQ(w.partyClient().IsStopped(), 0u);
+    EXPECT_TRUE(waitFor([&] { return rooms.logins() == logins + 1; }));
     w.Restart();
     EXPECT_EQ(w.partyClient().IsStopped(), 1u);
 }

@@ -150,8 +150,7 @@ TEST_F(RoomsTest, TheDiceAreOfferedOnlyMoreThanAnHourAfterTheLastGame) {
 
 TEST_F(RoomsTest, AStopEndsTheWaitAfterAReception) {
     startWith(2, {{3, {1, 1}}}, {{6, {1, 1}}});
-    worker->Stop();
-    worker->ReceiveRoomGuests();
+    runStoppedAtFirstLog([&] { worker->ReceiveRoomGuests(); });
     EXPECT_EQ(state().rooms()[0]->guestId, 6u);
     EXPECT_EQ(state().rooms()[1]->guestId, 0u);
     EXPECT_FALSE(world.account(kQq).rooms[0].guest.heartClicked);

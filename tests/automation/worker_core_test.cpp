@@ -1,13 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "automation/party_client.h"
 #include "platform/clock.h"
 #include "tests/support/worker_fixture.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using U = UserConfig;
 
-class WorkerCoreTest : public WorkerTest {};
+class WorkerCoreTest : public WorkerTest {
+  protected:
+    // Waits in real time for what a worker thread does.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+};
+
+// A page on which, the first time an action shows the player, the user
+// presses buttons: on a thread of their own, as the window's thread would,
+// while the action still runs.
+class PressingView : public RecordingView {
+  public:
+    void ShowPlayerInfo(PlayerState player) override {
+        RecordingView::ShowPlayerInfo(std::move(player));
+        if (auto press = std::exchange(press_, nullptr)) std::thread(press).join();
+    }
+    void pressDuringNextShow(std::function<void()> press) { press_ = std::move(press); }
+    bool pressed() const { return !press_; }
+
+  private:
+    std::function<void()> press_;
+};
 
 TEST_F(WorkerCoreTest, DueTickAddsJitterOnlyToANonzeroDelay) {
     makeWorker();
@@ -153,6 +189,104 @@ TEST_F(WorkerCoreTest, EveryFifthPassRefreshesTheTaskStaffAndRoomPanels) {
     EXPECT_EQ(view.tasksAtMs(), clock.monotonicMs());
     EXPECT_TRUE(view.staff());
     EXPECT_TRUE(view.rooms());
+}
+
+struct MidActionCase {
+    const char* name;
+    bool startAgain;  // the start button follows the stop button
+};
+
+void PrintTo(const MidActionCase& c, std::ostream* os) { *os << c.name; }
+
+class MidActionTest : public WorkerCoreTest, public ::testing::WithParamInterface<MidActionCase> {};
+
+// The user-info action shows the player before it queues the chains and
+// starts the party.
+TEST_P(MidActionTest, StopAndStartWhileTheUserInfoActionRuns) {
+    loadWorldTables();
+    PressingView page;
+    makeWorker(&page);
+    worker->SetRunState(AccountWorker::kRunning);
+    worker->Restart();
+    page.pressDuringNextShow([&] {
+        worker->SetRunState(AccountWorker::kStopped);
+        if (!GetParam().startAgain) return;
+        worker->Restart();
+        worker->SetRunState(AccountWorker::kRunning);
+    });
+    ASSERT_TRUE(runUntil([&] { return page.pressed(); }, 100));
+
+    // No party was started for the stopped account.
+    EXPECT_EQ(worker->partyClient().IsStopped(), 1u);
+    if (!GetParam().startAgain) {
+        // The stop keeps what the action queued.
+        EXPECT_TRUE(worker->HasTask(9));
+        return;
+    }
+    // The restart's two tasks, and nothing the older action queued after it.
+    std::multiset<std::uint32_t> ids;
+    for (const ScheduledTask& task : queued()) ids.insert(task.actionId);
+    EXPECT_EQ(ids, (std::multiset<std::uint32_t>{1, 2}));
+
+    // From here one set of chains: one data refresh a minute.
+    int refreshes = 0;
+    const std::uint64_t end = clock.monotonicMs() + 600'000;
+    while (clock.monotonicMs() < end) {
+        std::map<std::uint32_t, int> repeating;
+        for (const ScheduledTask& task : queued())
+            if (task.actionId == 7 || task.actionId == 9 || task.actionId == 11 ||
+                task.actionId == 22)
+                ++repeating[task.actionId];
+        for (const auto& [id, count] : repeating) ASSERT_EQ(count, 1) << id;
+        if (const auto task = dueTask(); task && task->actionId == 9) ++refreshes;
+        worker->RunPass();
+    }
+    EXPECT_GE(refreshes, 9);
+    EXPECT_LE(refreshes, 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MidActionTest,
+                         ::testing::Values(MidActionCase{"Stop", false},
+                                           MidActionCase{"StopThenStart", true}),
+                         [](const ::testing::TestParamInfo<MidActionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(WorkerCoreTest, AWorkerStartedAgainAfterAStopRunsItsTasks) {
+    makeWorker();
+    worker->SetRunState(AccountWorker::kRunning);
+    worker->Start();
+    // Asked, then joined, as the window does for many accounts at once.
+    worker->RequestStop();
+    worker->Join();
+    for (int run = 0; run < 2; ++run) {
+        worker->AddTask({14, 0, clock.monotonicMs(), 0});  // an id without a handler
+        worker->Start();
+        EXPECT_TRUE(waitFor([&] { return !worker->HasTask(14); })) << run;
+        worker->Stop();
+    }
+}
+
+TEST_F(WorkerCoreTest, AStopEndsAStalledRequestAtOnceAsAStopNotAFailure) {
+    client = HttpClient(ConnectionTimeouts{});  // the program's own: 30 s a step
+    loadWorldTables();                          // the first request is the user-info action's
+    startWorker();
+    server.setFaultMode(sim::FaultMode::Silent);
+    worker->Start();
+    ASSERT_TRUE(waitFor([&] { return world.requestCount() == 1; }));
+    std::this_thread::sleep_for(200ms);  // the worker now waits for the reply
+    view.clearLogs();
+
+    const auto asked = std::chrono::steady_clock::now();
+    worker->RequestStop();
+    worker->Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+
+    // No failure line, no re-login, nothing for the user to answer.
+    EXPECT_TRUE(view.logs().empty()) << view.logs().front();
+    EXPECT_TRUE(boxes.shown().empty());
+    for (const sim::HttpExchange& request : server.receivedRequests())
+        EXPECT_EQ(request.path, "/data/webpkg");
 }
 
 TEST_F(WorkerCoreTest, StopEndsTheThreadAndJoinsIt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,9 +13,15 @@
 class RecordingView : public AccountView {
   public:
     void AppendLog(std::string text) override {
-        std::lock_guard lock(mutex_);
-        logs_.push_back(std::move(text));
+        {
+            std::lock_guard lock(mutex_);
+            logs_.push_back(std::move(text));
+        }
+        if (afterLog_) afterLog_();
     }
+    // Called on the logging thread after each line is kept; set while no
+    // other thread logs.
+    void afterEachLog(std::function<void()> hook) { afterLog_ = std::move(hook); }
     void ShowPlayerInfo(PlayerState player) override { keep(player_, std::move(player)); }
     void ShowCounters(SessionCounters counters) override { keep(counters_, counters); }
     void ShowTasks(TaskQueue tasks, std::uint64_t nowMs) override {
@@ -64,6 +71,7 @@ class RecordingView : public AccountView {
     }
 
     mutable std::mutex mutex_;
+    std::function<void()> afterLog_;
     std::vector<std::string> logs_;
     std::optional<PlayerState> player_;
     std::optional<SessionCounters> counters_;

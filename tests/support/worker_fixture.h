@@ -62,9 +62,10 @@ class WorkerTest : public ::testing::Test {
     // The options of the test's account, before the worker is made.
     UserConfig& options() { return *config.GetUser(kQqText); }
 
-    AccountWorker& makeWorker() {
+    // The worker shows on `page`, or on `view` when none is given.
+    AccountWorker& makeWorker(AccountView* page = nullptr) {
         worker = std::make_unique<AccountWorker>(
-            &view,
+            page ? page : &view,
             WorkerEnvironment{clock, random, config, resources, boxes, settings(), kShortTimeouts});
         worker->StartSession(kQqText, kSkey, &client);
         return *worker;
@@ -85,6 +86,16 @@ class WorkerTest : public ::testing::Test {
         buffer.Load(sim::packedStaticTables());
         ASSERT_EQ(tables->unpack(buffer, 0), 0);
         resources.SetData(std::move(tables));
+    }
+
+    // Runs `action` on this thread as the worker thread would, whose stop is
+    // asked for as soon as the action has logged its first line.
+    void runStoppedAtFirstLog(const std::function<void()>& action) {
+        StopSignal stop;
+        const StopSignal::Scope asWorkerThread(stop);
+        view.afterEachLog([&stop] { stop.request(); });
+        action();
+        view.afterEachLog(nullptr);
     }
 
     void runPasses(int passes) {
