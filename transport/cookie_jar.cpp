@@ -85,7 +85,7 @@ std::optional<CookieJar::Entry> parseSetCookie(const std::string& header, std::i
 
 }  // namespace
 
-CookieJar::CookieJar(const Clock& clock) : clock_(clock) {}
+CookieJar::CookieJar(const Clock& clock) : clock_(&clock) {}
 
 bool cookieDomainMatches(const std::string& host, const std::string& domain) {
     const std::string wanted = canonicalDomain(domain);
@@ -103,7 +103,7 @@ bool cookiePathMatches(const std::string& requestPath, const std::string& cookie
 }
 
 void CookieJar::store(const std::vector<std::string>& setCookieHeaders, const std::string& host) {
-    const std::int64_t now = clock_.wallSeconds();
+    const std::int64_t now = clock_->wallSeconds();
     std::erase_if(entries_, [&](const Entry& entry) { return isExpired(entry, now); });
     for (const auto& header : setCookieHeaders) {
         std::optional<Entry> parsed = parseSetCookie(header, now);
@@ -134,7 +134,7 @@ void CookieJar::dropOldestOf(const std::string& domain) {
 
 Poco::Net::NameValueCollection CookieJar::cookiesFor(const std::string& host,
                                                      const std::string& path) const {
-    const std::int64_t now = clock_.wallSeconds();
+    const std::int64_t now = clock_->wallSeconds();
     Poco::Net::NameValueCollection cookies;
     for (const auto& entry : entries_) {
         if (isExpired(entry, now)) continue;
@@ -147,7 +147,7 @@ Poco::Net::NameValueCollection CookieJar::cookiesFor(const std::string& host,
 }
 
 std::string CookieJar::valueOf(const std::string& name) const {
-    const std::int64_t now = clock_.wallSeconds();
+    const std::int64_t now = clock_->wallSeconds();
     for (const auto& entry : entries_) {
         if (entry.name == name && !isExpired(entry, now)) return entry.value;
     }

@@ -57,7 +57,7 @@ class CookieJar {
   private:
     void dropOldestOf(const std::string& domain);
 
-    const Clock& clock_;
+    const Clock* clock_;  // a pointer, so that a jar can be assigned
     std::vector<Entry> entries_;  // oldest first
 };
 
