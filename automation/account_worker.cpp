@@ -141,6 +141,13 @@ void AccountWorker::Stop() {
     partyThread_.stopAndJoin();
 }
 
+void AccountWorker::RequestStop() {
+    stop_.request();
+    thread_.requestStop();
+    partyClient_->SetStopped(1);
+    partyThread_.requestStop();
+}
+
 void AccountWorker::RunTaskLoop() {
     while (!stop_.requested()) RunPass();
 }

@@ -81,6 +81,8 @@ class AccountWorker {
     // wait inside an action) to end and joins it.
     void Start();
     void Stop();
+    // Asks the worker and party threads to end, without waiting for them.
+    void RequestStop();
 
     // The thread's body: passes until a stop is requested.
     void RunTaskLoop();
