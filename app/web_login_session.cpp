@@ -8,6 +8,7 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "app/text_utils.h"
@@ -30,6 +31,18 @@ std::string md5(const std::string& bytes) {
 bool isDecimal(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a decimal text; false when it does not fit in 64 bits (the
+// library's parser lets 2^64 itself wrap round).
+bool decimalValue(const std::string& digits, std::uint64_t& value) {
+    value = 0;
+    for (char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
 }
 
 std::string bigEndian(std::uint64_t value) {
@@ -101,12 +114,17 @@ std::unique_ptr<HttpClient> WebLoginSession::TakeHttpClient() { return std::move
 
 bool WebLoginSession::refuseUnlessValidUin(const std::string& qq) {
     std::uint64_t ignored = 0;
-    if (isDecimal(qq) && Poco::NumberParser::tryParseUnsigned64(qq, ignored)) {
-        lastError_.clear();
-        return false;
+    if (!isDecimal(qq)) {
+        lastError_ = Utf8ToAnsi("QQ号码只能由数字组成");
+        return true;
     }
-    lastError_ = Utf8ToAnsi("QQ号码只能由数字组成");
-    return true;
+    // Digits only, but more than the 8 bytes the login hashes can hold.
+    if (!decimalValue(qq, ignored)) {
+        lastError_ = Utf8ToAnsi("QQ号码太长");
+        return true;
+    }
+    lastError_.clear();
+    return false;
 }
 
 bool WebLoginSession::SetUin(std::string qq) {
@@ -138,7 +156,7 @@ std::string WebLoginSession::Login(std::string qq, std::string password, std::st
     if (!verifyCode.empty()) verifyCode_ = std::move(verifyCode);
     std::uint64_t number = 0;
     if (refuseUnlessValidUin(qq) || !httpClient_) return {};
-    Poco::NumberParser::tryParseUnsigned64(qq, number);
+    decimalValue(qq, number);
 
     std::string passwordBytes;
     if (password.size() == 32) {

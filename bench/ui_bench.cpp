@@ -26,6 +26,7 @@
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
+#include "platform/reaper.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
 #include "sim/game_world.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     TimeSeededRandom random(systemClock());
     QtMessageBox boxes;
     std::vector<std::unique_ptr<HttpClient>> clients;
+    // Ends the pages' workers once the pages went.
+    auto reaper = std::make_unique<Reaper>();
     std::vector<std::unique_ptr<CWrapDlg>> pages;
     std::vector<CWrapDlg*> targets;
     for (int i = 0; i < kPages; ++i) {
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
         pages.push_back(std::make_unique<CWrapDlg>(
             nullptr,
             WorkerEnvironment{systemClock(), random, config, resources, boxes, settings, {}},
-            desktopWebPageOpener()));
+            desktopWebPageOpener(), *reaper));
         pages.back()->Start(qq, "@sk" + qq, clients.back().get());
         pages.back()->OnBnClickedStartScan();
         targets.push_back(pages.back().get());
@@ -220,6 +223,7 @@ int main(int argc, char** argv) {
         percentile(delaysMs, 0.5), percentile(delaysMs, 0.99), percentile(delaysMs, 1.0));
 
     pages.clear();
+    reaper.reset();
     server.stop();
     std::error_code ignored;
     std::filesystem::current_path(std::filesystem::temp_directory_path());

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/installation_settings.h"
+#include "platform/reaper.h"
 #include "platform/signature.h"
 #include "platform/stoppable_thread.h"
 #include "platform/user_profile_store.h"
@@ -129,6 +131,44 @@ TEST(StoppableThread, AnExceptionStaysInsideTheThread) {
     thread.join();
     EXPECT_EQ(thread.exitCode(), 3);
     EXPECT_EQ(thread.failure(), "");
+}
+
+// What the reaper is handed goes on its own thread, one after another in
+// the order it came, however long each takes; handing over never waits, and
+// the reaper's end waits for everything.
+TEST(Reaper, DestroysWhatItIsHandedOnItsOwnThreadInOrder) {
+    struct Gone {
+        std::mutex mutex;
+        std::vector<int> order;
+        std::vector<std::thread::id> threads;
+    } gone;
+    std::promise<void> release;
+    const std::shared_future<void> mayGo = release.get_future().share();
+    struct Slow {
+        ~Slow() {
+            // Bounded: destroyed on the spot, it fails the test, not hangs it.
+            mayGo.wait_for(5s);
+            std::lock_guard lock(gone.mutex);
+            gone.order.push_back(id);
+            gone.threads.push_back(std::this_thread::get_id());
+        }
+        int id;
+        Gone& gone;
+        std::shared_future<void> mayGo;
+    };
+    {
+        Reaper reaper;
+        const auto started = std::chrono::steady_clock::now();
+        for (int id : {1, 2, 3}) reaper.Retire(std::make_unique<Slow>(id, gone, mayGo));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        {
+            std::lock_guard lock(gone.mutex);
+            EXPECT_TRUE(gone.order.empty());
+        }
+        release.set_value();
+    }
+    EXPECT_EQ(gone.order, (std::vector<int>{1, 2, 3}));
+    for (const std::thread::id thread : gone.threads) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld) {

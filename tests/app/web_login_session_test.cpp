@@ -126,14 +126,27 @@ TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty) {
 }
 
 TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
-    for (const char* qq : {"", "1000a", "1,000", " 10001", "-5", "99999999999999999999"}) {
+    const std::string notDigits = "QQ号码只能由数字组成";
+    const std::string tooLong = "QQ号码太长";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", notDigits},
+        {"1000a", notDigits},
+        {"1,000", notDigits},
+        {" 10001", notDigits},
+        {"-5", notDigits},
+        {"18446744073709551616", tooLong},
+        {std::string(30, '9'), tooLong},
+    };
+    for (const auto& [qq, why] : cases) {
         WebLoginSession login = session();
         EXPECT_FALSE(login.SetUin(qq)) << qq;
         EXPECT_FALSE(login.Check()) << qq;
         EXPECT_EQ(login.GetCaptchaImage(), "") << qq;
         EXPECT_EQ(login.Login(qq, "secret", "abcd"), "") << qq;
-        EXPECT_FALSE(login.GetLastError().empty()) << qq;
+        EXPECT_EQ(cp936ToUtf8(login.GetLastError()), why) << qq;
     }
+    // The largest number that fits is still one.
+    EXPECT_TRUE(session().SetUin("18446744073709551615"));
     WebLoginSession login = session();
     EXPECT_EQ(login.Login("10001", std::string(32, 'z'), "abcd"), "");
     EXPECT_FALSE(login.GetLastError().empty());

@@ -16,6 +16,7 @@
 #include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "platform/reaper.h"
 #include "platform/ui/list_controls.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/platform_doubles.h"
@@ -63,7 +64,7 @@ class AccountPageTest : public ::testing::Test {
         settings.gameWebHost = "game.test";
         page = std::make_unique<CWrapDlg>(
             nullptr, WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
-            opener);
+            opener, reaper);
         return *page;
     }
     CWrapDlg& startPage() {
@@ -101,6 +102,8 @@ class AccountPageTest : public ::testing::Test {
     HttpClient client{ConnectionTimeouts{std::chrono::milliseconds(500),
                                          std::chrono::milliseconds(500),
                                          std::chrono::milliseconds(500)}};
+    // Ends the workers of the pages that went; it waits for them as it goes.
+    Reaper reaper;
     // Goes first: it uses everything above.
     std::unique_ptr<CWrapDlg> page;
 };

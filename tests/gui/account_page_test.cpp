@@ -395,44 +395,71 @@ TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {
     EXPECT_EQ(listOfTab(page, 4).GetItemCount(), 5);
 }
 
-TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogLeavesNoThreadBehind) {
+// The page goes while its worker floods the log: every line logged before
+// is in the file, and nothing logged afterwards reaches the page.
+TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogCutsTheWorkerOff) {
     CWrapDlg& page = makePage();
     std::atomic<int> lines{0};
-    std::atomic<bool> pageGone{false};
-    std::atomic<bool> calledAfterDestruction{false};
+    std::atomic<AccountWorker*> worker{nullptr};
     // The worker's every sleep logs a line: a worker that does nothing but
     // log, with the loop's own panel refreshes in between.
-    clock.onSleep = [target = &page, &lines, &pageGone, &calledAfterDestruction] {
-        if (pageGone) {
-            calledAfterDestruction = true;
-            return;
+    clock.onSleep = [&] {
+        if (AccountWorker* logging = worker.load()) {
+            logging->Log("收钱成功，目前有 1234 钞票，80 体力。300 秒后重新查看。");
+            ++lines;
         }
-        target->AppendLog("收钱成功，目前有 1234 钞票，80 体力。300 秒后重新查看。");
-        ++lines;
     };
     page.Start(kQqText, kSkey, &client);
+    worker = page.worker();
     page.OnBnClickedStartScan();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (lines < 5000 && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents();
     ASSERT_GE(lines, 5000);
 
+    const int linesBefore = lines;
     this->page.reset();
-    pageGone = true;
-    const int linesWritten = lines;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(calledAfterDestruction);
-    EXPECT_EQ(lines, linesWritten);
 
-    // Every flooded line is in the file (the actions log lines of their own
-    // beside them).
+    // The actions log lines of their own beside the flooded ones.
     const std::string file = fileBytes("10001_20240305.log");
     const std::string flooded = utf8ToCp936("收钱成功，目前有 1234 钞票");
     int found = 0;
     for (auto at = file.find(flooded); at != std::string::npos; at = file.find(flooded, at + 1))
         ++found;
-    EXPECT_EQ(found, linesWritten);
+    EXPECT_GE(found, linesBefore);
+    EXPECT_LE(found, lines);
+}
+
+// A worker in a long step that no stop cuts short: the page still goes at
+// once, and what the worker logs once the step ends is dropped.
+TEST_F(AccountPageTest, DestroyingThePageDoesNotWaitForItsWorker) {
+    CWrapDlg& page = makePage();
+    std::atomic<AccountWorker*> worker{nullptr};
+    std::atomic<bool> inStep{false};
+    std::atomic<bool> stepMayEnd{false};
+    std::atomic<bool> loggedAfterwards{false};
+    clock.onSleep = [&] {
+        AccountWorker* busy = worker.load();
+        if (!busy || inStep.exchange(true)) return;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stepMayEnd && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        busy->Log("这一步终于完成了。");
+        loggedAfterwards = true;
+    };
+    page.Start(kQqText, kSkey, &client);
+    worker = page.worker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inStep.load(); }, 5000));
+
+    const auto started = std::chrono::steady_clock::now();
+    this->page.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    stepMayEnd = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loggedAfterwards.load(); }, 5000));
+    EXPECT_EQ(fileBytes("10001_20240305.log").find(utf8ToCp936("这一步终于完成了")),
+              std::string::npos);
 }
 
 }  // namespace

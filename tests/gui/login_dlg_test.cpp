@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,11 @@ class LoginDlgTest : public MainWindowTest {
         dialog->Item<CComboBox>(CLoginDlg::kAccount)->setEditText(QString::fromStdString(qq));
     }
     void clickOk() { QTest::mouseClick(dialog->Item<QPushButton>(CLoginDlg::kOk), Qt::LeftButton); }
+    // "登录", then its outcome.
+    void logIn() {
+        clickOk();
+        EXPECT_TRUE(waitUntil([&] { return !dialog->CheckingCaptcha() && !dialog->LoggingIn(); }));
+    }
     bool checked(int id) const { return dialog->Item<QCheckBox>(id)->isChecked(); }
 
     std::unique_ptr<CLoginDlg> dialog;
@@ -111,7 +117,7 @@ TEST_F(LoginDlgTest, ChoosingAnAccountLogsInWithItsStoredDigest) {
     EXPECT_EQ(login.Item<QLineEdit>(CLoginDlg::kPassword)->text().toStdString(), kDigestOfDemo);
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
     login.Item<QCheckBox>(CLoginDlg::kSaveLogin)->setChecked(false);
-    clickOk();
+    logIn();
     EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(shownTexts());
     EXPECT_EQ(login.result(), QDialog::Accepted);
     EXPECT_EQ(login.Session().GetUin(), kPlain);
@@ -125,47 +131,107 @@ TEST_F(LoginDlgTest, ChoosingAnAccountLogsInWithItsStoredDigest) {
     EXPECT_EQ(reloaded.GetUsers().count(kCaptcha), 1u);
 }
 
-TEST_F(LoginDlgTest, OkWaitsForTheCheckUnderWayAndLogsInTheNumberTyped) {
+TEST_F(LoginDlgTest, OkFollowsTheCheckUnderWayAndLogsInTheNumberTyped) {
     CLoginDlg& login = openLogin();
     typeNumber(kCaptcha);
     login.OnCbnKillfocusAccount();
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
     // Another number, and "登录" before its check has answered: the login
-    // waits for it, and the number typed is the one logged in.
+    // follows the check, and the number typed is the one logged in.
     typeNumber(kPlain);
     login.OnCbnKillfocusAccount();
     ASSERT_TRUE(login.CheckingCaptcha());
     login.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
-    clickOk();
-    EXPECT_FALSE(login.CheckingCaptcha());
+    logIn();
     EXPECT_EQ(login.result(), QDialog::Accepted) << ::testing::PrintToString(shownTexts());
     EXPECT_EQ(login.Session().GetUin(), kPlain);
     EXPECT_EQ(config.GetDefault()->id, kPlain);
 }
 
-TEST_F(LoginDlgTest, CancelEndsACheckThatHangsAndNothingOfItArrivesLater) {
-    server.setFaultMode(sim::FaultMode::Silent);
-    CLoginDlg& login = openLogin();
-    typeNumber(kPlain);
-    login.OnCbnKillfocusAccount();
-    ASSERT_TRUE(login.CheckingCaptcha());
-    const auto started = std::chrono::steady_clock::now();
-    QTest::mouseClick(login.Item<QPushButton>(CLoginDlg::kCancel), Qt::LeftButton);
-    // At most the installation's one-second deadline of the exchange.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_FALSE(login.CheckingCaptcha());
-    EXPECT_EQ(login.result(), QDialog::Rejected);
-    settle();
-    EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), "请输入验证码");
-    EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kVerifyCode)->isEnabled());
+// Enter as the dialog opens with the saved account, before any check: the
+// check runs first, then the login, or the picture asks for the code.
+TEST_F(LoginDlgTest, EnterBeforeAnyCheckChecksFirst) {
+    for (const char* qq : {kPlain, kCaptcha}) {
+        SCOPED_TRACE(qq);
+        config.GetDefault()->id = qq;
+        config.GetDefault()->pwd = kDigestOfDemo;
+        CLoginDlg& login = openLogin();
+        const std::size_t requestsBefore = server.receivedRequests().size();
+        // Pressed in the number box, which keeps the focus.
+        QTest::keyClick(login.Item<CComboBox>(CLoginDlg::kAccount), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha() && !login.LoggingIn(); }));
+        EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(shownTexts());
+        if (std::string(qq) == kPlain) {
+            EXPECT_EQ(login.result(), QDialog::Accepted);
+            EXPECT_EQ(login.Session().GetSkey(), "@sk10001");
+            continue;
+        }
+        // Asked for the code of a picture the user has not seen: no login yet.
+        EXPECT_NE(login.result(), QDialog::Accepted);
+        EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), "请输入验证码");
+        EXPECT_FALSE(login.CaptchaImage().isNull());
+        EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kVerifyCode)->isEnabled());
+        EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kOk)->isEnabled());
+        const auto requests = server.receivedRequests();
+        for (std::size_t i = requestsBefore; i < requests.size(); ++i)
+            EXPECT_NE(requests[i].path, "/login");
+        login.Item<QLineEdit>(CLoginDlg::kVerifyCode)->setText(sim::WebLoginWorld::kCaptchaCode);
+        QTest::keyClick(login.Item<QLineEdit>(CLoginDlg::kVerifyCode), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return !login.LoggingIn(); }));
+        EXPECT_EQ(login.result(), QDialog::Accepted) << ::testing::PrintToString(shownTexts());
+        EXPECT_EQ(login.Session().GetSkey(), "@sk10002");
+    }
+}
 
-    // Destroying the dialog mid-check waits for the thread the same way.
-    server.setFaultMode(sim::FaultMode::None);
-    CLoginDlg& again = openLogin();
-    typeNumber(kCaptcha);
-    again.OnCbnKillfocusAccount();
-    dialog.reset();
-    settle();
+// A check or a login that waits on a silent host: the dialog goes on
+// running and shows it is working, Cancel closes it at once, and the
+// dialog's end stops the exchange long before its thirty seconds.
+TEST_F(LoginDlgTest, CancelEndsAStalledCheckOrLoginAtOnce) {
+    exchangeDeadline = std::chrono::seconds(30);
+    for (const bool stallTheLogin : {false, true}) {
+        SCOPED_TRACE(stallTheLogin ? "login" : "check");
+        server.setFaultMode(sim::FaultMode::None);
+        CLoginDlg& login = openLogin();
+        login.show();
+        typeNumber(kPlain);
+        if (stallTheLogin) {
+            login.OnCbnKillfocusAccount();
+            ASSERT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
+            login.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
+        }
+        const std::size_t requestsBefore = server.receivedRequests().size();
+        server.setFaultMode(sim::FaultMode::Silent);
+        const auto started = std::chrono::steady_clock::now();
+        if (stallTheLogin)
+            clickOk();
+        else
+            login.OnCbnKillfocusAccount();
+        ASSERT_TRUE(waitUntil([&] { return server.receivedRequests().size() > requestsBefore; }));
+        // The window's thread runs its events meanwhile.
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        EXPECT_TRUE(waitUntil([&] { return timerRan; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus),
+                  stallTheLogin ? "正在登录..." : "正在检查验证码...");
+        EXPECT_EQ(login.GetDlgItem(CLoginDlg::kOk)->isEnabled(), !stallTheLogin);
+        EXPECT_EQ(login.GetDlgItem(CLoginDlg::kAccount)->isEnabled(), !stallTheLogin);
+        EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kCancel)->isEnabled());
+
+        const auto cancelled = std::chrono::steady_clock::now();
+        QTest::mouseClick(login.Item<QPushButton>(CLoginDlg::kCancel), Qt::LeftButton);
+        EXPECT_FALSE(login.isVisible());
+        EXPECT_EQ(login.result(), QDialog::Rejected);
+        EXPECT_FALSE(login.CheckingCaptcha());
+        EXPECT_FALSE(login.LoggingIn());
+        // Nothing of the stopped exchange arrives later.
+        const std::string status = login.GetDlgItemText(CLoginDlg::kCaptchaStatus);
+        QTest::qWait(200);
+        EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), status);
+        dialog.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
+        EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(shownTexts());
+    }
 }
 
 TEST_F(LoginDlgTest, AReplyWithoutAVerdictIsNoSuccess) {
@@ -175,15 +241,20 @@ TEST_F(LoginDlgTest, AReplyWithoutAVerdictIsNoSuccess) {
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
     login.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
     server.setFaultMode(sim::FaultMode::EmptyBody);
-    clickOk();
+    logIn();
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"登录失败，未收到登录服务器的有效回复。"});
     EXPECT_TRUE(login.isVisible());
     EXPECT_NE(login.result(), QDialog::Accepted);
     EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
+    // The controls are back as they were.
+    EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), "不需要验证码");
+    EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kOk)->isEnabled());
+    EXPECT_TRUE(login.GetDlgItem(CLoginDlg::kPassword)->isEnabled());
+    EXPECT_FALSE(login.GetDlgItem(CLoginDlg::kVerifyCode)->isEnabled());
 
     // The same session tries again, its cookies kept.
     server.setFaultMode(sim::FaultMode::None);
-    clickOk();
+    logIn();
     EXPECT_EQ(login.result(), QDialog::Accepted);
 }
 
@@ -199,7 +270,7 @@ TEST_F(LoginDlgTest, AReplyThePatternGivesUpOnIsNoSuccess) {
         reply.body = "ptuiCB('";
         for (int i = 0; i < 1000; ++i) reply.body += "','";
     });
-    clickOk();
+    logIn();
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"登录失败，未收到登录服务器的有效回复。"});
     EXPECT_TRUE(login.isVisible());
     EXPECT_NE(login.result(), QDialog::Accepted);

@@ -93,8 +93,7 @@ class MainWindowTest : public ::testing::Test {
     InstallationSettings settings() const {
         InstallationSettings settings = sim::settingsFor(server);
         settings.updatePublicKey = keys.publicKeyHex;
-        // A silent server costs a test a second, not minutes.
-        settings.httpExchangeDeadline = std::chrono::seconds(1);
+        settings.httpExchangeDeadline = exchangeDeadline;
         return settings;
     }
 
@@ -139,6 +138,9 @@ class MainWindowTest : public ::testing::Test {
     ScriptedDialogs dialogs;
     RecordingWebPageOpener opener;
     RecordingProcessEnder ender;
+    // A silent server costs a test a second, not minutes, unless a test
+    // shows that a stop, not the deadline, ends the wait.
+    std::chrono::seconds exchangeDeadline{1};
     // Logins refused while the dialog stayed open.
     int loginsLeftOpen = 0;
 
@@ -170,6 +172,7 @@ inline void MainWindowTest::queueLogin(const std::string& qq, const std::string&
         login.Item<QCheckBox>(CLoginDlg::kScanAfterLogin)->setChecked(scanAfterLogin);
         if (beforeOk) beforeOk(login);
         QTest::mouseClick(login.Item<QPushButton>(CLoginDlg::kOk), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !login.LoggingIn(); }));
         // A refused login leaves the dialog open; the user then gives up.
         if (login.result() != QDialog::Accepted) {
             if (login.isVisible()) ++loginsLeftOpen;

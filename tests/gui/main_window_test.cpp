@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "app/gui/account_page/wrap_dlg.h"
 #include "app/gui/settings/setting_dlg.h"
@@ -175,6 +178,7 @@ TEST_F(MainWindowTest, RefusedLoginsShowThePlatformsWordsAndLeaveTheDialogOpen) 
         {kSecurityCard, "demo", {"暂时不支持密保卡保护的账号登录。"}},
         {kPlain, "wrong", {"您输入的帐号或密码不正确，请重新输入。", kTwoFactor}},
         {"12ab", "demo", {"QQ号码只能由数字组成"}},
+        {"123456789012345678901234567890", "demo", {"QQ号码太长"}},
     };
     CKuvoDlg& window = open();
     std::size_t shownBefore = 0;
@@ -193,7 +197,7 @@ TEST_F(MainWindowTest, RefusedLoginsShowThePlatformsWordsAndLeaveTheDialogOpen) 
         // plain text.
         EXPECT_EQ(texts, c.messages);
     }
-    EXPECT_EQ(loginsLeftOpen, 4);
+    EXPECT_EQ(loginsLeftOpen, 5);
     EXPECT_EQ(window.AccountList()->GetItemCount(), 0);
     EXPECT_EQ(accounts.FirstUin(), "9999");
     EXPECT_FALSE(std::filesystem::exists(dir / "config.xml"));
@@ -404,6 +408,89 @@ TEST_F(MainWindowTest, ClosingTheWindowStopsEveryAccountsWorker) {
     this->window.reset();
     // The pages went with the window, their workers joined.
     EXPECT_EQ(accounts.FirstUin(), "");
+}
+
+// Accounts whose game endpoint stops answering: each request would wait its
+// thirty seconds, unless a stop ends it.
+class SilentGameServerTest : public MainWindowTest {
+  protected:
+    using Clock = std::chrono::steady_clock;
+
+    SilentGameServerTest() {
+        exchangeDeadline = std::chrono::seconds(30);
+        // A worker's pass takes a moment; its clock moves on a fifth of a
+        // second, so that its first action soon falls due.
+        clock.onSleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    }
+
+    // Logs `count` accounts in, makes the server silent and starts their
+    // actions; returns once `stalled` of their game requests wait on it.
+    void startStalledAccounts(int count, int stalled) {
+        for (int i = 0; i < count; ++i) {
+            const std::string qq = std::to_string(20001 + i);
+            login.addAccount({qq, "demo"});
+            queueLogin(qq, "demo");
+            window->OnTimer(CKuvoDlg::kLoginTimer);
+        }
+        ASSERT_EQ(window->AccountList()->GetItemCount(), count);
+        server.setFaultMode(sim::FaultMode::Silent);
+        for (int i = 0; i < count; ++i)
+            accounts.Find(std::to_string(20001 + i))->OnBnClickedStartScan();
+        ASSERT_TRUE(waitUntil([&] {
+            int waiting = 0;
+            for (const auto& request : server.receivedRequests())
+                waiting += request.path == "/data/webpkg";
+            return waiting >= stalled;
+        }));
+    }
+
+    // Whether the window's thread runs its events.
+    static bool eventLoopRuns() {
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        return waitUntil([&] { return ran; });
+    }
+};
+
+TEST_F(SilentGameServerTest, LogOffAndCloseDoNotWaitForTheWorkers) {
+    CKuvoDlg& window = open();
+    window.show();
+    startStalledAccounts(2, 2);
+
+    window.AccountList()->selectRow(0);
+    const std::string loggedOff = window.AccountList()->GetItemText(0, 0);
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    const auto loggingOff = Clock::now();
+    window.OnBnClickedLogoff();
+    EXPECT_LT(Clock::now() - loggingOff, std::chrono::seconds(2));
+    EXPECT_EQ(accounts.Find(loggedOff), nullptr);
+    EXPECT_EQ(window.AccountList()->GetItemCount(), 1);
+    EXPECT_TRUE(eventLoopRuns());
+
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    const auto closing = Clock::now();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(eventLoopRuns());
+    // The program then lets the window go, which waits for the workers.
+    this->window.reset();
+    EXPECT_LT(Clock::now() - closing, std::chrono::seconds(2));
+    EXPECT_EQ(accounts.FirstUin(), "");
+}
+
+// All accounts are asked to stop before any is waited for: fifty of them,
+// their requests waiting on the silent server, end about as soon as one.
+TEST_F(SilentGameServerTest, FiftyAccountsEndTogether) {
+    CKuvoDlg& window = open();
+    window.show();
+    // The server's eight answering threads are taken; the rest of the
+    // requests queue behind them.
+    startStalledAccounts(50, 8);
+    boxes.setNextAnswer(MessageBoxAnswer::Yes);
+    const auto closing = Clock::now();
+    window.close();
+    this->window.reset();
+    EXPECT_LT(Clock::now() - closing, std::chrono::seconds(2));
 }
 
 }  // namespace

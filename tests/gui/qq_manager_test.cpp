@@ -14,7 +14,7 @@ class QQManagerTest : public AccountPageTest {
         InstallationSettings settings;
         return std::make_unique<CWrapDlg>(
             nullptr, WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
-            opener);
+            opener, reaper);
     }
     CQQManager registry;
 };

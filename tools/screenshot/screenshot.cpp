@@ -16,6 +16,7 @@
 #include "automation/res_manager.h"
 #include "fast_forward_clock.h"
 #include "platform/clock.h"
+#include "platform/reaper.h"
 #include "platform/stop_signal.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
@@ -69,9 +70,11 @@ int main(int argc, char** argv) {
     QtMessageBox boxes;
     HttpClient client;
     {
+        // Ends the page's worker once the page went.
+        Reaper reaper;
         CWrapDlg page(nullptr,
                       WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
-                      desktopWebPageOpener());
+                      desktopWebPageOpener(), reaper);
         page.Start(kQqText, kSkey, &client);
         page.OnBnClickedStartScan();
         page.show();

@@ -4,12 +4,14 @@
 
 #include <QPushButton>
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "app/gui/account_page/list_pages.h"
 #include "app/gui/account_page/log_entry.h"
 #include "app/text_utils.h"
 #include "platform/clock.h"
+#include "platform/reaper.h"
 #include "platform/seams.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/tab_sheet.h"
@@ -70,19 +72,84 @@ QString withoutLineEnd(QString entry) {
 
 constexpr const char* kCaption = "温馨提示";
 
+// The page as its worker and party threads see it. It may outlive the page
+// while the worker ends; from the page's going on, what they show is dropped.
+class PageRelay : public AccountView {
+  public:
+    explicit PageRelay(AccountView& page) : page_(&page) {}
+
+    // Waits for a call under way, so that none reaches the page afterwards.
+    void Detach() {
+        std::lock_guard lock(mutex_);
+        page_ = nullptr;
+    }
+
+    void AppendLog(std::string text) override { relay(&AccountView::AppendLog, std::move(text)); }
+    void ShowPlayerInfo(PlayerState player) override {
+        relay(&AccountView::ShowPlayerInfo, std::move(player));
+    }
+    void ShowCounters(SessionCounters counters) override {
+        relay(&AccountView::ShowCounters, counters);
+    }
+    void ShowTasks(TaskQueue tasks, std::uint64_t nowMs) override {
+        relay(&AccountView::ShowTasks, std::move(tasks), nowMs);
+    }
+    void ShowWines(std::vector<WineStoreEntry> wines) override {
+        relay(&AccountView::ShowWines, std::move(wines));
+    }
+    void ShowFriends(std::vector<FriendEntry> friends) override {
+        relay(&AccountView::ShowFriends, std::move(friends));
+    }
+    void ShowStaff(StaffState staff) override { relay(&AccountView::ShowStaff, std::move(staff)); }
+    void ShowItems(std::vector<ItemEntry> items) override {
+        relay(&AccountView::ShowItems, std::move(items));
+    }
+    void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) override {
+        relay(&AccountView::ShowPrivateRooms, std::move(rooms));
+    }
+
+  private:
+    template <class... Parameters, class... Arguments>
+    void relay(void (AccountView::*show)(Parameters...), Arguments&&... arguments) {
+        std::lock_guard lock(mutex_);
+        if (page_) (page_->*show)(std::forward<Arguments>(arguments)...);
+    }
+
+    std::mutex mutex_;
+    AccountView* page_;
+};
+
 }  // namespace
 
-CWrapDlg::CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener)
-    : CDialog(pageTemplate(), parent), environment_(std::move(environment)), opener_(opener) {
+struct CWrapDlg::Automation {
+    Automation(CWrapDlg& page, const WorkerEnvironment& environment)
+        : relay(page), worker(&relay, environment) {}
+
+    PageRelay relay;
+    // Goes first: its threads call the relay until they end.
+    AccountWorker worker;
+};
+
+CWrapDlg::CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener,
+                   Reaper& reaper)
+    : CDialog(pageTemplate(), parent),
+      environment_(std::move(environment)),
+      opener_(opener),
+      reaper_(reaper) {
     Create();
 }
 
 CWrapDlg::~CWrapDlg() {
-    // Nothing may call into the page once it goes: the worker is stopped and
-    // joined before its log file and windows. Whatever it posted and the
-    // user-interface thread has not run yet goes with the page.
-    StopWorker();
-    worker_.reset();
+    // The page goes at once, whatever its worker is doing: cut off from the
+    // page and asked to stop, the worker ends on the reaper's thread.
+    // Whatever it posted and the user-interface thread has not run yet goes
+    // with the page.
+    if (automation_) {
+        automation_->relay.Detach();
+        StopWorker();
+        worker_ = nullptr;
+        reaper_.Retire(std::move(automation_));
+    }
     logFile_.Close();
 }
 
@@ -115,8 +182,9 @@ bool CWrapDlg::OnInitDialog() {
 }
 
 void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpClient* client) {
-    if (worker_) return;
-    worker_ = std::make_unique<AccountWorker>(this, environment_);
+    if (automation_) return;
+    automation_ = std::make_unique<Automation>(*this, environment_);
+    worker_ = &automation_->worker;
     // Its "登录成功" reaches the list only: the file is not open yet.
     worker_->StartSession(qqText, skey, client);
     // The day of the start names the file for the page's whole life. It is
@@ -130,7 +198,7 @@ void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpCli
 }
 
 void CWrapDlg::StopWorker() {
-    if (worker_) worker_->Stop();
+    if (worker_) worker_->RequestStop();
 }
 
 void CWrapDlg::OnBnClickedStartScan() {

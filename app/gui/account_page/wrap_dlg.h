@@ -19,6 +19,7 @@ class CTabSheet;
 class CTaskDlg;
 class CWineDlg;
 class HttpClient;
+class Reaper;
 class WebPageOpener;
 
 // The page of one logged-in account: its worker, the operation log (on
@@ -28,8 +29,9 @@ class WebPageOpener;
 //
 // As an AccountView it may be called from any thread: each call stamps or
 // copies what it shows and hands it to the user-interface thread, never
-// waiting for it. Destroying the page stops and joins the worker first, so
-// no thread of the page calls it afterwards.
+// waiting for it. Destroying the page never waits for its worker either: the
+// worker is asked to stop and handed to the reaper, which destroys it once
+// its threads have ended; nothing it shows after the page went arrives.
 class CWrapDlg : public CDialog, public AccountView {
   public:
     enum : int {
@@ -48,8 +50,10 @@ class CWrapDlg : public CDialog, public AccountView {
     // The log list keeps the newest entries only.
     static constexpr int kMaxLogEntries = 10'000;
 
-    // `opener` opens the game's web page; it must outlive the page.
-    CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener);
+    // `opener` opens the game's web page; `reaper` ends the worker once the
+    // page goes. Both, and whatever the worker uses, must outlive the page and
+    // everything the reaper holds.
+    CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener, Reaper& reaper);
     ~CWrapDlg() override;
 
     // Makes the worker, starts its thread (idle until the start button) and
@@ -57,8 +61,8 @@ class CWrapDlg : public CDialog, public AccountView {
     // then the start and open-game buttons are disabled: a page without an
     // account has nothing to start or open.
     void Start(const std::string& qqText, const std::string& skey, HttpClient* client);
-    // Stops the worker's thread and waits for it; the worker ends what it
-    // is doing first.
+    // Asks the worker's threads to stop and returns at once; the worker ends
+    // what it is doing first.
     void StopWorker();
     void ShowPage() { show(); }
     void HidePage() { hide(); }
@@ -69,7 +73,7 @@ class CWrapDlg : public CDialog, public AccountView {
     void OnBnClickedOpenGame();
 
     // Null before Start.
-    AccountWorker* worker() const { return worker_.get(); }
+    AccountWorker* worker() const { return worker_; }
     CTabSheet* tabs() const { return tabs_; }
 
     // --- AccountView: any thread ---
@@ -90,9 +94,13 @@ class CWrapDlg : public CDialog, public AccountView {
     void OnCancel() override {}
 
   private:
+    struct Automation;
+
     WorkerEnvironment environment_;
     WebPageOpener& opener_;
-    std::unique_ptr<AccountWorker> worker_;
+    Reaper& reaper_;
+    std::unique_ptr<Automation> automation_;
+    AccountWorker* worker_ = nullptr;  // automation_'s
     AccountLogFile logFile_;
     // What the page shows, on its way from any thread to the
     // user-interface thread; what is still on the way when the page goes is

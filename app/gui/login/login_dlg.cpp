@@ -24,7 +24,10 @@ namespace {
 using K = ControlKind;
 
 constexpr const char* kCaption = "温馨提示";
-constexpr int kCaptchaStackBytes = 102'400;
+constexpr int kSessionStackBytes = 102'400;
+// Shown where the captcha status goes while the session's thread works.
+constexpr const char* kCheckingText = "正在检查验证码...";
+constexpr const char* kLoggingInText = "正在登录...";
 // A captcha picture is small; a reply that decodes into more is not one.
 constexpr int kPictureAllocationLimitMb = 16;
 
@@ -71,8 +74,9 @@ CLoginDlg::CLoginDlg(QWidget* parent, CGameConfig& config, MessageBoxSeam& messa
       messageBoxes_(messageBoxes) {}
 
 CLoginDlg::~CLoginDlg() {
-    // The check uses the session and posts to the dialog: it ends first.
-    StopCaptchaCheck();
+    // The thread uses the session and posts to the dialog: it ends first. A
+    // stopped exchange gives up within moments.
+    sessionThread_.stopAndJoin();
 }
 
 bool CLoginDlg::OnInitDialog() {
@@ -171,58 +175,78 @@ void CLoginDlg::OnStnClickedClear() {
     UpdateData(false);
 }
 
+void CLoginDlg::StartWork(Work work, std::function<void()> job) {
+    // Only after a stop can the thread still be ending; it ends within
+    // moments of it.
+    sessionThread_.join();
+    work_ = work;
+    sessionThread_.start(
+        [job = std::move(job)](const StopSignal&) {
+            job();
+            return 0;
+        },
+        kSessionStackBytes);
+}
+
+void CLoginDlg::EndWork() {
+    // The thread handed its result over as its last act: it is ending.
+    sessionThread_.join();
+    work_ = Work::kNone;
+}
+
+void CLoginDlg::StartWaitingCheck() {
+    if (!waitingCheck_) return;
+    const std::string qq = std::move(*waitingCheck_);
+    waitingCheck_.reset();
+    StartCaptchaCheck(qq);
+}
+
 void CLoginDlg::StartCaptchaCheck(const std::string& qq) {
     lastCheckedQq_ = qq;
-    if (checkUnderWay_) {
-        // The session serves one check at a time; the newest number waits.
+    if (work_ != Work::kNone) {
+        // The session serves one exchange at a time; the newest number waits.
         waitingCheck_ = qq;
         return;
     }
-    checkUnderWay_ = true;
-    captchaThread_.join();
-    captchaThread_.start(
-        [this, qq](const StopSignal& stop) {
-            CheckCaptcha(qq, stop);
-            return 0;
-        },
-        kCaptchaStackBytes);
+    SetDlgItemText(kCaptchaStatus, kCheckingText);
+    StartWork(Work::kCheck, [this, qq] { CheckCaptcha(qq); });
 }
 
-void CLoginDlg::CheckCaptcha(const std::string& qq, const StopSignal& stop) {
+void CLoginDlg::CheckCaptcha(const std::string& qq) {
     CheckVerdict verdict;
     session_.SetUin(qq);
     verdict.needsNoCaptcha = session_.Check();
+    verdict.refused = !session_.GetLastError().empty();
     if (verdict.needsNoCaptcha)
         verdict.verifyCode = session_.GetVerifyCode();
-    else if (!stop.requested())
+    else if (!verdict.refused && !StopSignal::currentRequested())
         verdict.picture = session_.GetCaptchaImage();
-    if (stop.requested()) return;
-    {
-        std::lock_guard lock(verdictLock_);
-        verdict_ = std::move(verdict);
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { FinishCaptchaCheck(); }, Qt::QueuedConnection);
+    if (StopSignal::currentRequested()) return;
+    results_.Post([this, verdict = std::move(verdict)] { FinishCaptchaCheck(verdict); });
 }
 
-void CLoginDlg::FinishCaptchaCheck() {
-    std::optional<CheckVerdict> verdict;
-    {
-        std::lock_guard lock(verdictLock_);
-        verdict.swap(verdict_);
-    }
-    // Shown already by OK, or dropped by a stop.
-    if (!verdict) return;
-    captchaThread_.join();
-    checkUnderWay_ = false;
+void CLoginDlg::FinishCaptchaCheck(const CheckVerdict& verdict) {
+    // Dropped by a stop.
+    if (work_ != Work::kCheck) return;
+    EndWork();
     if (waitingCheck_) {
         // A newer number came meanwhile: its verdict is the one to show.
-        const std::string qq = std::move(*waitingCheck_);
-        waitingCheck_.reset();
-        StartCaptchaCheck(qq);
+        StartWaitingCheck();
         return;
     }
-    ShowVerdict(*verdict);
+    if (!loginAfterCheck_) {
+        ShowVerdict(verdict);
+        return;
+    }
+    loginAfterCheck_ = false;
+    UnlockInputs();
+    ShowVerdict(verdict);
+    // A number that cannot be checked cannot log in either; the login says
+    // why. Otherwise a code the user has not seen yet is asked for first.
+    if (verdict.needsNoCaptcha || verdict.refused)
+        StartLogin();
+    else
+        GetDlgItem(kVerifyCode)->setFocus();
 }
 
 void CLoginDlg::ShowVerdict(const CheckVerdict& verdict) {
@@ -247,26 +271,29 @@ void CLoginDlg::ShowVerdict(const CheckVerdict& verdict) {
     SetDlgItemText(kVerifyCode, verifyCodeText_);
 }
 
-void CLoginDlg::WaitForCaptchaCheck() {
+void CLoginDlg::StopSessionWork() {
+    if (work_ != Work::kNone) sessionThread_.requestStop();
+    work_ = Work::kNone;
     waitingCheck_.reset();
-    if (!checkUnderWay_) return;
-    captchaThread_.join();
-    std::optional<CheckVerdict> verdict;
-    {
-        std::lock_guard lock(verdictLock_);
-        verdict.swap(verdict_);
-    }
-    checkUnderWay_ = false;
-    if (verdict) ShowVerdict(*verdict);
+    loginAfterCheck_ = false;
 }
 
-void CLoginDlg::StopCaptchaCheck() {
-    waitingCheck_.reset();
-    if (captchaThread_.running()) captchaThread_.stopAndJoin();
-    captchaThread_.join();
-    std::lock_guard lock(verdictLock_);
-    verdict_.reset();
-    checkUnderWay_ = false;
+void CLoginDlg::LockInputs() {
+    static constexpr int kInputs[] = {kAccount,   kPassword,       kVerifyCode, kClear, kNewCaptcha,
+                                      kSaveLogin, kScanAfterLogin, kStartPage,  kOk};
+    if (!lockedInputs_.empty()) return;
+    focusBeforeLock_ = focusWidget();
+    for (int id : kInputs) {
+        if (!GetDlgItem(id)->isEnabled()) continue;
+        lockedInputs_.push_back(id);
+        EnableDlgItem(id, false);
+    }
+}
+
+void CLoginDlg::UnlockInputs() {
+    for (int id : lockedInputs_) EnableDlgItem(id, true);
+    lockedInputs_.clear();
+    if (focusBeforeLock_ && focusBeforeLock_->isEnabled()) focusBeforeLock_->setFocus();
 }
 
 void CLoginDlg::ShowMessage(const std::string& text) {
@@ -274,39 +301,73 @@ void CLoginDlg::ShowMessage(const std::string& text) {
 }
 
 void CLoginDlg::OnBnClickedOk() {
-    // Pressing OK takes the focus from the number box, which starts a
-    // check; the login waits for it, as both use the session.
-    WaitForCaptchaCheck();
+    if (work_ == Work::kLogin || loginAfterCheck_) return;
     UpdateData(true);
     const std::string qq = Poco::trim(qqText_);
-    // The number that logs in is the one the caller registers, whichever
-    // number the last check was for.
-    session_.SetUin(qq);
-    const std::string reply =
-        cp936ToUtf8(session_.Login(qq, utf8ToCp936(passwordText_), utf8ToCp936(verifyCodeText_)));
+    // The login needs the verdict on the number shown, and the session is
+    // free only once the exchange under way has ended. (Pressing "登录" with
+    // the mouse takes the focus from the number box, which starts a check.)
+    if (qq != lastCheckedQq_) StartCaptchaCheck(qq);
+    if (work_ != Work::kNone) {
+        loginAfterCheck_ = true;
+        LockInputs();
+        return;
+    }
+    StartLogin();
+}
 
+void CLoginDlg::StartLogin() {
+    UpdateData(true);
+    const std::string qq = Poco::trim(qqText_);
+    statusBeforeLogin_ = GetDlgItemText(kCaptchaStatus);
+    SetDlgItemText(kCaptchaStatus, kLoggingInText);
+    LockInputs();
+    StartWork(Work::kLogin, [this, qq, password = utf8ToCp936(passwordText_),
+                             code = utf8ToCp936(verifyCodeText_)] {
+        // The number that logs in is the one the caller registers, whichever
+        // number the last check was for.
+        session_.SetUin(qq);
+        LoginOutcome outcome;
+        outcome.reply = cp936ToUtf8(session_.Login(qq, password, code));
+        outcome.lastError = cp936ToUtf8(session_.GetLastError());
+        if (StopSignal::currentRequested()) return;
+        results_.Post([this, outcome = std::move(outcome)] { FinishLogin(outcome); });
+    });
+}
+
+void CLoginDlg::FinishLogin(const LoginOutcome& outcome) {
+    // Dropped by a stop.
+    if (work_ != Work::kLogin) return;
+    EndWork();
+    SetDlgItemText(kCaptchaStatus, statusBeforeLogin_);
+    UnlockInputs();
+    if (!TakeLoginReply(outcome)) StartWaitingCheck();
+}
+
+bool CLoginDlg::TakeLoginReply(const LoginOutcome& outcome) {
+    const std::string& reply = outcome.reply;
     const auto parsed = ParseLoginReply(reply);
     if (!parsed) {
         // Nothing sent (the session says why), or no verdict came back.
-        const std::string why = cp936ToUtf8(session_.GetLastError());
-        ShowMessage(why.empty() ? "登录失败，未收到登录服务器的有效回复。" : why);
-        return;
+        ShowMessage(outcome.lastError.empty() ? "登录失败，未收到登录服务器的有效回复。"
+                                              : outcome.lastError);
+        return false;
     }
     const std::string& code = parsed->code;
     const std::string& address = parsed->address;
     const std::string& message = parsed->message;
     if (address.find("mibao") != std::string::npos) {
         ShowMessage("暂时不支持密保卡保护的账号登录。");
-        return;
+        return false;
     }
     if (session_.GetSkey().empty()) {
         ShowMessage(message);
         ShowMessage("暂时不支持密保卡、保密手机、令牌等手段保护的账号登录。");
-        return;
+        return false;
     }
     if (code != "0") {
         ShowMessage(message);
-        return;
+        return false;
     }
 
     {
@@ -326,11 +387,13 @@ void CLoginDlg::OnBnClickedOk() {
     }
     // Also without "保存登录": a new account stays in the list next time.
     config_.Save(&saveProblem_);
-    StopCaptchaCheck();
+    StopSessionWork();
     QDialog::accept();
+    return true;
 }
 
 void CLoginDlg::OnBnClickedCancel() {
-    StopCaptchaCheck();
+    // The stop ends the exchange under way at once; nothing here waits.
+    StopSessionWork();
     QDialog::reject();
 }

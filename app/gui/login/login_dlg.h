@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QImage>
-#include <mutex>
+#include <QPointer>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/web_login_session.h"
 #include "platform/stoppable_thread.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/ui_thread_queue.h"
 
 class CGameConfig;
 class MessageBoxSeam;
@@ -16,14 +19,17 @@ class MessageBoxSeam;
 // number is entered or chosen, a check in the background asks whether the
 // platform wants a captcha code, and shows its picture when it does; "登录"
 // logs in, reads the platform's verdict and, on success, keeps the account
-// in config.xml. The caller takes the session (its QQ number, skey and HTTP
-// client) once the dialog ended with OK.
+// in config.xml. "登录" for a number that no check has asked about yet runs
+// the check first. The caller takes the session (its QQ number, skey and
+// HTTP client) once the dialog ended with OK.
 //
-// The check runs on a thread of its own that touches neither the dialog nor
-// anything the user-interface thread reads: it hands its verdict back to the
-// dialog's thread. Only one check uses the session at a time, OK waits for
-// the one under way before it logs in with the same session, and cancelling
-// or destroying the dialog waits for it to end.
+// The checks and the login run on the session's thread, one at a time, as
+// they share the session; the thread touches neither the dialog nor
+// anything the user-interface thread reads, and hands its results to the
+// dialog's thread through a queue. The dialog never waits for it: while it
+// works the dialog shows so, and cancelling stops it at once (its thread is
+// joined when the dialog goes, by which time the stop has ended its
+// exchange).
 class CLoginDlg : public CDialog {
   public:
     enum : int {
@@ -53,8 +59,11 @@ class CLoginDlg : public CDialog {
     // What the save of the accepted login did not keep; "" when it kept
     // everything. The owner tells the user, in the account's log.
     const std::string& SaveProblem() const { return saveProblem_; }
-    // Whether a captcha check is under way or its verdict not yet shown.
-    bool CheckingCaptcha() const { return checkUnderWay_; }
+    // Whether a captcha check is under way, or waiting, or its verdict not
+    // yet shown.
+    bool CheckingCaptcha() const { return work_ == Work::kCheck || waitingCheck_.has_value(); }
+    // Whether a login is under way or its outcome not yet shown.
+    bool LoggingIn() const { return work_ == Work::kLogin; }
     // The last captcha picture; null when there is none.
     const QImage& CaptchaImage() const { return captchaImage_; }
 
@@ -73,40 +82,67 @@ class CLoginDlg : public CDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What the session's thread does for the dialog.
+    enum class Work { kNone, kCheck, kLogin };
+
     struct CheckVerdict {
         bool needsNoCaptcha = false;
+        // Nothing was asked: the number is none (the login says why).
+        bool refused = false;
         std::string verifyCode;  // the platform's, when no captcha is needed
         std::string picture;     // the captcha picture's bytes otherwise
+    };
+    struct LoginOutcome {
+        std::string reply;      // UTF-8
+        std::string lastError;  // UTF-8
     };
 
     // Controls to members (true) or members to controls (false).
     void UpdateData(bool save);
     std::string AccountText() const;
+    // Runs `job` on the session's thread, which must be idle.
+    void StartWork(Work work, std::function<void()> job);
+    // Once the thread has handed its result over: it is done, and ends.
+    void EndWork();
+    // Starts what waited for the thread, if anything.
+    void StartWaitingCheck();
     void StartCaptchaCheck(const std::string& qq);
-    // The thread's work; it reaches only the session and the verdict.
-    void CheckCaptcha(const std::string& qq, const StopSignal& stop);
-    // On the user-interface thread once the check has handed its verdict
-    // over: shows it, or starts the check that waited.
-    void FinishCaptchaCheck();
+    // The thread's work; it reaches only the session.
+    void CheckCaptcha(const std::string& qq);
+    // On the user-interface thread: shows the verdict, logs in when the
+    // login waited for it, or starts the check that waited.
+    void FinishCaptchaCheck(const CheckVerdict& verdict);
     void ShowVerdict(const CheckVerdict& verdict);
-    // Waits for the check under way and shows its verdict; a check that was
-    // waiting is not started.
-    void WaitForCaptchaCheck();
-    // Stops the check under way and waits for it; its verdict is dropped.
-    void StopCaptchaCheck();
+    void StartLogin();
+    void FinishLogin(const LoginOutcome& outcome);
+    // Shows the platform's verdict; on success keeps the account and ends
+    // the dialog with OK, and is true.
+    bool TakeLoginReply(const LoginOutcome& outcome);
+    // Asks what the session's thread does to stop and drops its result; no
+    // waiting.
+    void StopSessionWork();
+    // The inputs stay as they are while a login is on its way; unlocking
+    // gives back the enabled state and focus they had.
+    void LockInputs();
+    void UnlockInputs();
     void ShowMessage(const std::string& text);
 
     WebLoginSession session_;
-    StoppableThread captchaThread_;
-    std::mutex verdictLock_;
-    std::optional<CheckVerdict> verdict_;  // handed over by the thread
-    // Started and its verdict not yet shown or dropped.
-    bool checkUnderWay_ = false;
-    // The number to check once the check under way has ended.
+    // Results of the session's thread on their way to the dialog.
+    UiThreadQueue results_;
+    StoppableThread sessionThread_;
+    // Its result not yet shown or dropped.
+    Work work_ = Work::kNone;
+    // The number to check once the thread is free.
     std::optional<std::string> waitingCheck_;
+    // "登录" came before the verdict on the number: it follows the verdict.
+    bool loginAfterCheck_ = false;
     // The number of the latest check asked for.
     std::string lastCheckedQq_;
     QImage captchaImage_;
+    std::vector<int> lockedInputs_;
+    QPointer<QWidget> focusBeforeLock_;
+    std::string statusBeforeLogin_;
 
     std::string qqText_;
     std::string passwordText_;

@@ -67,14 +67,16 @@ CKuvoDlg::CKuvoDlg(ProgramEnvironment environment, QWidget* parent)
 CKuvoDlg::~CKuvoDlg() {
     KillTimer(kRunClockTimer);
     KillTimer(kLoginTimer);
-    // Every thread that posts to this window or uses what it holds ends
-    // first: the update check and download, then each account's worker
-    // (a page stops and joins its worker as it goes), and only then the
-    // login clients the workers sent through.
+    // Every account is asked to stop before any page goes, so that all of
+    // them end together; a page hands its worker to the reaper as it goes,
+    // and the login clients follow the workers that sent through them. The
+    // reaper, going last, waits for them all.
+    for (const auto& [qq, client] : loginClients_)
+        if (CWrapDlg* page = environment_.accounts.Find(qq)) page->StopWorker();
     updateCheck_.stopAndJoin();
     updateDlg_.reset();
     environment_.accounts.RemoveAll();
-    loginClients_.clear();
+    for (auto& [qq, client] : loginClients_) reaper_.Retire(std::move(client));
     if (tray_) tray_->hide();
 }
 
@@ -143,7 +145,8 @@ void CKuvoDlg::InitAccountList() {
 }
 
 std::unique_ptr<CWrapDlg> CKuvoDlg::CreateAccountPage() {
-    auto page = std::make_unique<CWrapDlg>(this, environment_.worker, environment_.webPages);
+    auto page =
+        std::make_unique<CWrapDlg>(this, environment_.worker, environment_.webPages, reaper_);
     page->move(pageLeft_, kPageTop);
     page->show();
     return page;
@@ -239,10 +242,15 @@ void CKuvoDlg::OnBnClickedLogoff() {
         return;
     CWrapDlg* page = environment_.accounts.Find(qq);
     if (!page) return;
+    // Nothing here waits for the worker: it ends on the reaper's thread, and
+    // the client it sends through goes after it.
     page->StopWorker();
     environment_.accounts.Remove(qq);
-    // The worker that sent through the client is gone with its page.
-    loginClients_.erase(qq);
+    const auto client = loginClients_.find(qq);
+    if (client != loginClients_.end()) {
+        reaper_.Retire(std::move(client->second));
+        loginClients_.erase(client);
+    }
     AccountList()->DeleteItem(selectedRow_);
     ShowAccount(environment_.accounts.FirstUin());
 }

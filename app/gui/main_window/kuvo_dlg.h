@@ -9,6 +9,7 @@
 
 #include "app/gui/main_window/program_environment.h"
 #include "app/version_info.h"
+#include "platform/reaper.h"
 #include "platform/stoppable_thread.h"
 #include "platform/ui/dialog.h"
 
@@ -24,9 +25,11 @@ std::string FormatRunClock(std::int64_t seconds);
 // maker's notice page and the page of the chosen account; the login flow,
 // log-off, the settings of an account, and the update offer.
 //
-// Destroying it stops and joins every thread the program runs (the account
-// workers, the update check and download, the notice page's fetch) before
-// anything they use goes.
+// Its thread never waits for an account's worker: log-off asks the worker to
+// stop and hands it to the reaper. Destroying the window asks every account
+// to stop at once, then waits for them all together, and stops and joins
+// the update check and download and the notice page's fetch, before anything
+// they use goes.
 class CKuvoDlg : public CDialog {
   public:
     enum : int {
@@ -87,6 +90,9 @@ class CKuvoDlg : public CDialog {
     MessageBoxSeam& messageBoxes() { return environment_.worker.messageBoxes; }
 
     ProgramEnvironment environment_;
+    // Ends the workers of the pages that went, then the clients they sent
+    // through. Destroyed after the window's other members, it waits for them.
+    Reaper reaper_;
     QSystemTrayIcon* tray_ = nullptr;
     int pageLeft_ = 0;
     int selectedRow_ = -1;
@@ -94,7 +100,7 @@ class CKuvoDlg : public CDialog {
     // What loading config.xml found, shown once the window is up.
     std::string loadProblems_;
     // The web login's client of each logged-in account, cookies and all:
-    // its page's worker sends through it until the page goes.
+    // its page's worker sends through it until it has ended.
     std::map<std::string, std::unique_ptr<HttpClient>> loginClients_;
 
     // Written by the update check, read here once it announced a version.
