@@ -46,10 +46,7 @@ class StopSignal {
     };
 
     // True when the calling thread's stop has been requested.
-    static bool currentRequested() {
-        const StopSignal* stop = current();
-        return stop && stop->requested();
-    }
+    static bool currentRequested() { return currentOrNever().requested(); }
 
     // The calling thread's stop, or one that is never requested when the
     // thread answers to none (a test driving the code on its own thread).

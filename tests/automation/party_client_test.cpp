@@ -16,14 +16,13 @@
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "platform/stoppable_thread.h"
-#include "protocol/package_buffer.h"
-#include "records/tables/tables.h"
 #include "sim/game_world_records.h"
 #include "sim/room_world.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/platform_doubles.h"
 #include "tests/support/recording_view.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/world_tables.h"
 
 namespace {
 
@@ -230,11 +229,7 @@ class PartyTest : public ::testing::Test {
     }
     // The game's static tables as the local world sends them.
     void loadWorldTables() {
-        auto tables = std::make_shared<ResTables>();
-        PackageBuffer buffer;
-        buffer.Load(sim::packedStaticTables());
-        ASSERT_EQ(tables->unpack(buffer, 0), 0);
-        resources.SetData(std::move(tables));
+        ::loadWorldTables(resources);
     }
     // Changes an option while a session may read it.
     void setOption(std::int32_t UserConfig::*option, std::int32_t value) {

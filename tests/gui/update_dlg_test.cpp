@@ -69,6 +69,16 @@ class UpdateOfferTest : public MainWindowTest {
         return QDialog::Rejected;
     }
 
+    // "立即更新" against `stalled`; true once its request is out and waits.
+    static bool startStalledDownload(CUpdateDlg& update, const RawHttpPeer& stalled) {
+        update.SetUpdateUrl(stalled.url("/kuvo.zip"));
+        update.show();
+        QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+        if (!waitUntil([&] { return !stalled.lastRequest().empty(); })) return false;
+        QTest::qWait(300);
+        return true;
+    }
+
     static int cancel(CUpdateDlg& update) {
         QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kCancel), Qt::LeftButton);
         return update.result();
@@ -143,11 +153,7 @@ TEST_F(UpdateOfferTest, CancelReturnsAtOnceDuringAStalledDownload) {
     RawHttpPeer stalled(trickle);
     CUpdateDlg update(nullptr, patientSettings(), boxes, ender);
     update.Create();
-    update.SetUpdateUrl(stalled.url("/kuvo.zip"));
-    update.show();
-    QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !stalled.lastRequest().empty(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(startStalledDownload(update, stalled));
     EXPECT_LT(timed([&] {
                   QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kCancel), Qt::LeftButton);
               }),
@@ -181,11 +187,7 @@ TEST_F(UpdateOfferTest, ClosingTheWindowWhileItsExchangesStallReturnsAtOnce) {
     window->OnTimer(CKuvoDlg::kLoginTimer);
     CUpdateDlg& update = window->UpdateDialog();
     update.Create();
-    update.SetUpdateUrl(stalled.url("/kuvo.zip"));
-    update.show();
-    QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !stalled.lastRequest().empty(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(startStalledDownload(update, stalled));
     ASSERT_TRUE(update.Downloading());
 
     EXPECT_LT(timed([&] { window.reset(); }), 2s);

@@ -16,14 +16,13 @@
 #include "automation/res_manager.h"
 #include "fake_clock.h"
 #include "platform_doubles.h"
-#include "protocol/package_buffer.h"
 #include "recording_view.h"
-#include "records/tables/tables.h"
 #include "sim/game_world.h"
 #include "sim/game_world_records.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "temp_dir.h"
+#include "world_tables.h"
 #include "transport/http_client.h"
 
 // Draws a value the test chooses.
@@ -81,11 +80,7 @@ class WorkerTest : public ::testing::Test {
 
     // The game's static tables as the world sends them, without a fetch.
     void loadWorldTables() {
-        auto tables = std::make_shared<ResTables>();
-        PackageBuffer buffer;
-        buffer.Load(sim::packedStaticTables());
-        ASSERT_EQ(tables->unpack(buffer, 0), 0);
-        resources.SetData(std::move(tables));
+        ::loadWorldTables(resources);
     }
 
     // Runs `action` on this thread as the worker thread would, whose stop is
