@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "automation/friend_entry.h"
+#include "transport/friend_entry.h"
 
 // The worker's picture of one account. Texts are UTF-8 (names as the game
 // sends them); code page 936 is used only where the program writes files.

@@ -7,12 +7,12 @@
 #include <array>
 #include <optional>
 
-#include "app/game_config.h"
-#include "app/user_config.h"
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
 #include "protocol/macros.h"
+#include "services/game_config.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "records/sent/cmd21.h"
 #include "records/sent/cmd34.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

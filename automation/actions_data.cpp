@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "app/text_utils.h"
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
@@ -26,6 +24,8 @@
 #include "records/sent/cmd48.h"
 #include "records/sent/cmd8.h"
 #include "records/tables/tables.h"
+#include "services/text_utils.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
@@ -14,6 +13,7 @@
 #include "records/sent/cmd2.h"
 #include "records/sent/cmd48.h"
 #include "records/sent/cmd5.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "platform/clock.h"
 #include "records/sent/cmd20.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "app/text_utils.h"
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "automation/room_reply.h"
 #include "automation/server_waits.h"
 #include "platform/clock.h"
 #include "records/sent/cmd2.h"
+#include "services/text_utils.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/text_utils.h"
 #include "automation/account_worker.h"
 #include "automation/party_client.h"
 #include "automation/reply_case.h"
@@ -18,6 +17,7 @@
 #include "records/sent/cmd24.h"
 #include "records/sent/cmd48.h"
 #include "records/tables/tables.h"
+#include "services/text_utils.h"
 #include "transport/game_session.h"
 
 namespace {

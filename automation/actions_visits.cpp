@@ -1,13 +1,13 @@
 // Visiting friends (action 21): one friend a run, at most 30 a day.
 #include <Poco/Format.h>
 
-#include "app/game_config.h"
-#include "app/text_utils.h"
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/reply_case.h"
 #include "platform/clock.h"
 #include "records/sent/cmd12.h"
+#include "services/game_config.h"
+#include "services/text_utils.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

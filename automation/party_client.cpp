@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/game_config.h"
-#include "app/user_config.h"
 #include "automation/account_state.h"
 #include "automation/account_view.h"
 #include "automation/random_source.h"
 #include "platform/clock.h"
 #include "protocol/macros.h"
 #include "records/room/room_login_cmd1.h"
+#include "services/game_config.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <span>
 
-#include "app/user_config.h"
 #include "automation/account_state.h"
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
@@ -17,6 +16,7 @@
 #include "records/room/room_cmd3.h"
 #include "records/room/room_cmd4.h"
 #include "records/room/room_cmd5.h"
+#include "services/user_config.h"
 #include "transport/game_session.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/user_config.h"
-#include "app/web_login_session.h"
 #include "automation/account_worker.h"
 #include "platform/seams.h"
+#include "services/user_config.h"
+#include "services/web_login_session.h"
 
 namespace {
 

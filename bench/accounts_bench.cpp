@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_config.h"
 #include "automation/account_view.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
@@ -31,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "records/tables/tables.h"
+#include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "transport/game_session.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/game_config.h"
+#include "services/game_config.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_config.h"
 #include "automation/account_worker.h"
 #include "automation/party_client.h"
 #include "automation/random_source.h"
@@ -27,6 +26,7 @@
 #include "platform/seams.h"
 #include "protocol/error_map.h"
 #include "protocol/macros.h"
+#include "services/game_config.h"
 #include "sim/room_world.h"
 
 namespace {

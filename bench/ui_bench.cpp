@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_config.h"
 #include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
@@ -29,6 +28,7 @@
 #include "platform/reaper.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
+#include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "transport/http_client.h"

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/game_config.h"
+#include "services/game_config.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

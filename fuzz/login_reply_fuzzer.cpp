@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/web_login_session.h"
+#include "services/web_login_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseLoginReply(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,11 +9,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/game_config.h"
 #include "platform/code_page.h"
 #include "protocol/package_buffer.h"
 #include "protocol/package_codec.h"
 #include "records/tables/tables.h"
+#include "services/game_config.h"
 #include "sim/web_login_world.h"
 #include "sim/zip_writer.h"
 #include "tests/support/record_filler.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "app/update_download.h"
 #include "platform/stop_signal.h"
+#include "services/update_download.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

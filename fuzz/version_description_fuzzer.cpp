@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/version_info.h"
+#include "services/version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VersionInfo record;

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Every include points down the layers (see the developers' guide).
+scripts/check-layers.py
 jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"

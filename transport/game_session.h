@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/friend_entry.h"
 #include "platform/installation_settings.h"
 #include "protocol/package_codec.h"
+#include "transport/friend_entry.h"
 #include "transport/http_client.h"
 
 struct PrivateRoomStatePart4Item;

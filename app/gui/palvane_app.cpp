@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QSystemTrayIcon>
 
-#include "app/game_config.h"
 #include "app/gui/main_window/kuvo_dlg.h"
 #include "app/gui/main_window/qq_manager.h"
 #include "automation/random_source.h"
@@ -13,6 +12,7 @@
 #include "platform/installation_settings.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/qt_seams.h"
+#include "services/game_config.h"
 
 namespace {
 

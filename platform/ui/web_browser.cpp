@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 
-#include "transport/http_client.h"
-
 CWebBrowser::CWebBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -12,12 +10,12 @@ CWebBrowser::CWebBrowser(QWidget* parent) : QTextBrowser(parent) {
 
 CWebBrowser::~CWebBrowser() {
     // The fetch posts to this view; it must be over before the view goes.
-    fetch_.stopAndJoin();
+    fetchThread_.stopAndJoin();
 }
 
 void CWebBrowser::Navigate(const std::string& url) {
     location_ = url;
-    if (fetch_.running()) {
+    if (fetchThread_.running()) {
         pending_ = url;
         return;
     }
@@ -26,11 +24,10 @@ void CWebBrowser::Navigate(const std::string& url) {
 
 void CWebBrowser::startFetch(const std::string& url) {
     // The last fetch has posted its page and ended; its thread is joined here.
-    fetch_.join();
+    fetchThread_.join();
     loading_ = true;
-    fetch_.start([this, url, timeouts = timeouts_](const StopSignal& stop) {
-        HttpClient client(timeouts);
-        std::string body = client.Get(url, kMaxPageBytes);
+    fetchThread_.start([this, url, fetch = fetch_](const StopSignal& stop) {
+        std::string body = fetch ? fetch(url, kMaxPageBytes) : std::string();
         if (stop.requested()) return 0;
         QMetaObject::invokeMethod(
             this, [this, body = std::move(body)] { showPage(body); }, Qt::QueuedConnection);

@@ -2,15 +2,15 @@
 
 #include <QTextBrowser>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/stoppable_thread.h"
-#include "transport/connection_timeouts.h"
 
 // A read-only HTML view in place of an embedded web browser. The page is
-// fetched through the program's HTTP client on a thread of its own and shown
-// as rich text; nothing in it runs or reaches out: no scripts, no links
+// fetched by its owner's fetch on a thread of its own and shown as rich
+// text; nothing in it runs or reaches out: no scripts, no links
 // followed (inside or outside), no pictures or other resources loaded. A page
 // that cannot be had leaves the view empty, without a word.
 class CWebBrowser : public QTextBrowser {
@@ -23,7 +23,13 @@ class CWebBrowser : public QTextBrowser {
     // Stops the fetch and waits for it; the stop ends its request at once.
     ~CWebBrowser() override;
 
-    void SetTimeouts(const ConnectionTimeouts& timeouts) { timeouts_ = timeouts; }
+    // The page's bytes, at most `maxBytes` of them ("" when it cannot be
+    // had). Runs on the view's own thread; the view's end asks that thread's
+    // stop (StopSignal::current()), which the fetch must heed.
+    using Fetch = std::function<std::string(const std::string& url, std::size_t maxBytes)>;
+
+    // Until it is set, nothing is fetched and the view stays empty.
+    void SetFetch(Fetch fetch) { fetch_ = std::move(fetch); }
     // Shows the page at the address once it came. While a fetch is under
     // way, the newest address waits for it and older ones are dropped.
     void Navigate(const std::string& url);
@@ -39,9 +45,9 @@ class CWebBrowser : public QTextBrowser {
     void startFetch(const std::string& url);
     void showPage(const std::string& body);
 
-    ConnectionTimeouts timeouts_;
+    Fetch fetch_;
     std::string location_;
     std::optional<std::string> pending_;
     bool loading_ = false;
-    StoppableThread fetch_;
+    StoppableThread fetchThread_;
 };

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_config.h"
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "platform/stoppable_thread.h"
+#include "services/game_config.h"
+#include "services/user_config.h"
 #include "sim/game_world_records.h"
 #include "sim/room_world.h"
 #include "tests/support/fake_clock.h"
@@ -228,9 +228,7 @@ class PartyTest : public ::testing::Test {
         return found;
     }
     // The game's static tables as the local world sends them.
-    void loadWorldTables() {
-        ::loadWorldTables(resources);
-    }
+    void loadWorldTables() { ::loadWorldTables(resources); }
     // Changes an option while a session may read it.
     void setOption(std::int32_t UserConfig::*option, std::int32_t value) {
         auto guard = config.Lock();

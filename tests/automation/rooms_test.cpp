@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 #include "tests/automation/world_picture.h"
 
 namespace {

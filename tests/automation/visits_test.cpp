@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/text_utils.h"
 #include "records/sent/cmd12.h"
+#include "services/text_utils.h"
 #include "tests/automation/world_picture.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/game_config.h"
 #include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
 #include "platform/reaper.h"
 #include "platform/ui/list_controls.h"
+#include "services/game_config.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/platform_doubles.h"
 #include "tests/support/temp_dir.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "account_page_fixture.h"
-#include "app/game_config.h"
 #include "app/gui/login/login_dlg.h"
 #include "app/gui/main_window/kuvo_dlg.h"
 #include "app/gui/main_window/qq_manager.h"
@@ -25,6 +24,7 @@
 #include "automation/res_manager.h"
 #include "platform/signature.h"
 #include "platform/ui/dialog_runner.h"
+#include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "sim/update_host.h"

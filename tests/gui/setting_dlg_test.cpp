@@ -12,8 +12,8 @@
 #include <iterator>
 #include <thread>
 
-#include "app/game_config.h"
 #include "platform/code_page.h"
+#include "services/game_config.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -8,14 +8,24 @@
 
 #include "sim/local_http_server.h"
 #include "tests/support/raw_http_peer.h"
+#include "transport/http_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// As the program's windows fetch, with the default time-outs.
+std::unique_ptr<CWebBrowser> MakeView() {
+    auto view = std::make_unique<CWebBrowser>(nullptr);
+    view->SetFetch([](const std::string& url, std::size_t maxBytes) {
+        return HttpClient(ConnectionTimeouts{}).Get(url, maxBytes);
+    });
+    return view;
+}
+
 class WebBrowserTest : public ::testing::Test {
   protected:
-    WebBrowserTest() : browser(nullptr) { server.start(); }
+    WebBrowserTest() : view(MakeView()), browser(*view) { server.start(); }
 
     void serve(const std::string& path, const std::string& body) {
         server.handle(
@@ -32,7 +42,8 @@ class WebBrowserTest : public ::testing::Test {
     }
 
     sim::LocalHttpServer server;
-    CWebBrowser browser;
+    std::unique_ptr<CWebBrowser> view;
+    CWebBrowser& browser;
 };
 
 TEST_F(WebBrowserTest, ShowsThePageAndNothingInItRunsOrReachesOut) {
@@ -95,7 +106,7 @@ TEST(WebBrowserStop, AStalledPageHoldsNeitherTheWindowNorTheViewsEnd) {
     };
     for (const Case& c : cases) {
         RawHttpPeer peer(c.responder);
-        auto view = std::make_unique<CWebBrowser>(nullptr);
+        auto view = MakeView();
         view->Navigate(peer.url("/notice.html"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.lastRequest().empty(); }, 5000)) << c.name;
         // The events keep running meanwhile.

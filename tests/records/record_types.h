@@ -12,7 +12,7 @@
 
 #include "protocol/package_buffer.h"
 #include "protocol/record.h"
-#include "protocol/record_registry.h"
+#include "records/record_registry.h"
 #include "tests/support/record_bytes.h"
 #include "tools/rectool/record_json.h"
 

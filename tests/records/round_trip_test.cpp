@@ -7,7 +7,7 @@
 #include <set>
 
 #include "protocol/package_buffer.h"
-#include "protocol/record_registry.h"
+#include "records/record_registry.h"
 #include "tests/support/record_filler.h"
 #include "tools/rectool/record_json.h"
 

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "app/game_config.h"
-#include "app/user_config.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "fake_clock.h"
 #include "platform_doubles.h"
 #include "recording_view.h"
+#include "services/game_config.h"
+#include "services/user_config.h"
 #include "sim/game_world.h"
 #include "sim/game_world_records.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "temp_dir.h"
-#include "world_tables.h"
 #include "transport/http_client.h"
+#include "world_tables.h"
 
 // Draws a value the test chooses.
 class FixedRandom : public RandomSource {
@@ -79,9 +79,7 @@ class WorkerTest : public ::testing::Test {
     }
 
     // The game's static tables as the world sends them, without a fetch.
-    void loadWorldTables() {
-        ::loadWorldTables(resources);
-    }
+    void loadWorldTables() { ::loadWorldTables(resources); }
 
     // Runs `action` on this thread as the worker thread would, whose stop is
     // asked for as soon as the action has logged its first line.

@@ -82,7 +82,7 @@ def main():
         needed = {unit}
         for n in members:
             needed |= {unit_of(schema_dir, types[r]) for r in referenced(types[n])}
-        body = [banner(source), '#include "protocol/record_codec.h"', '#include "protocol/record_registry.h"']
+        body = [banner(source), '#include "protocol/record_codec.h"', '#include "records/record_registry.h"']
         body += ['#include "records/%s.h"' % u for u in sorted(needed)]
         body.append('')
         for n in members:
@@ -102,7 +102,7 @@ def main():
                      ''.join('#include "records/%s.h"\n' % u for u in sorted(units)))
 
     reg = [banner('records/'), '#include <vector>', '',
-           '#include "protocol/record_registry.h"', '']
+           '#include "records/record_registry.h"', '']
     reg += ['std::span<const RecordTypeInfo> %s();' % registry_function(u) for u in sorted(units)]
     reg += ['', 'std::span<const RecordTypeInfo> AllRecordTypes() {',
             '    static const std::vector<RecordTypeInfo> kAll = [] {',

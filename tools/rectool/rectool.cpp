@@ -15,7 +15,7 @@
 
 #include "platform/hex.h"
 #include "protocol/package_buffer.h"
-#include "protocol/record_registry.h"
+#include "records/record_registry.h"
 #include "tools/rectool/record_json.h"
 
 namespace {

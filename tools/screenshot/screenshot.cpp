@@ -10,7 +10,6 @@
 #include <iostream>
 #include <string>
 
-#include "app/game_config.h"
 #include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
 #include "program_shots.h"
+#include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"

@@ -9,12 +9,12 @@
 
 #include "app/gui/account_page/list_pages.h"
 #include "app/gui/account_page/log_entry.h"
-#include "app/text_utils.h"
 #include "platform/clock.h"
 #include "platform/reaper.h"
 #include "platform/seams.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/tab_sheet.h"
+#include "services/text_utils.h"
 
 namespace {
 

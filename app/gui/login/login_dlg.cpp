@@ -12,12 +12,12 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/game_config.h"
-#include "app/text_utils.h"
 #include "platform/code_page.h"
 #include "platform/seams.h"
 #include "platform/ui/hyper_link.h"
 #include "platform/ui/list_controls.h"
+#include "services/game_config.h"
+#include "services/text_utils.h"
 
 namespace {
 

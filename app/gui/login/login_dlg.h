@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/web_login_session.h"
 #include "platform/stoppable_thread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_thread_queue.h"
+#include "services/web_login_session.h"
 
 class CGameConfig;
 class MessageBoxSeam;

@@ -9,18 +9,19 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/game_config.h"
 #include "app/gui/account_page/wrap_dlg.h"
 #include "app/gui/login/login_dlg.h"
 #include "app/gui/main_window/about_dlg.h"
 #include "app/gui/main_window/app_icon.h"
 #include "app/gui/main_window/qq_manager.h"
+#include "app/gui/page_fetch.h"
 #include "app/gui/settings/setting_dlg.h"
 #include "app/gui/update/update_dlg.h"
 #include "platform/seams.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/web_browser.h"
+#include "services/game_config.h"
 #include "transport/http_client.h"
 
 namespace {
@@ -106,7 +107,7 @@ bool CKuvoDlg::OnInitDialog() {
     SetTimer(kLoginTimer, 100);
 
     auto* notice = Item<CWebBrowser>(kNotice);
-    notice->SetTimeouts(connectionTimeoutsFor(environment_.worker.settings));
+    notice->SetFetch(PageFetchFor(environment_.worker.settings));
     notice->Navigate("http://" + environment_.worker.settings.noticeHost +
                      "/kuvo/notice.html?ver=" + std::to_string(kProgramVersion));
 

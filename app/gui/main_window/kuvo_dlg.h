@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/gui/main_window/program_environment.h"
-#include "app/version_info.h"
 #include "platform/reaper.h"
 #include "platform/stoppable_thread.h"
 #include "platform/ui/dialog.h"
+#include "services/version_info.h"
 
 class CListCtrl;
 class CUpdateDlg;

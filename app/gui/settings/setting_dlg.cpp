@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <array>
 
-#include "app/game_config.h"
-#include "app/user_config.h"
 #include "platform/code_page.h"
+#include "services/game_config.h"
+#include "services/user_config.h"
 
 namespace {
 

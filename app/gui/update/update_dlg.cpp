@@ -2,9 +2,10 @@
 
 #include <QPushButton>
 
-#include "app/update_download.h"
+#include "app/gui/page_fetch.h"
 #include "platform/seams.h"
 #include "platform/ui/web_browser.h"
+#include "services/update_download.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ CUpdateDlg::~CUpdateDlg() {
 
 bool CUpdateDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("自动更新"));
-    Item<CWebBrowser>(kReleaseNotes)->SetTimeouts(connectionTimeoutsFor(settings_));
+    Item<CWebBrowser>(kReleaseNotes)->SetFetch(PageFetchFor(settings_));
     auto* ok = Item<QPushButton>(kOk);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CUpdateDlg::OnBnClickedOk);

@@ -1,4 +1,4 @@
-#include "app/user_config.h"
+#include "services/user_config.h"
 
 void UserConfig::SetDefaults() {
     UserConfig defaults;

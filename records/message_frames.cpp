@@ -1,5 +1,4 @@
 #include "protocol/message_frame.h"
-
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/room/envelopes.h"

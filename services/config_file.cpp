@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "services/config_file.h"
 
 #include <Poco/DOM/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

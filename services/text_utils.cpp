@@ -1,9 +1,9 @@
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 
 #include <Poco/Random.h>
 
-#include "automation/friend_entry.h"
 #include "platform/code_page.h"
+#include "transport/friend_entry.h"
 
 std::string WideToAnsi(const std::u16string& text) { return utf16ToCp936(text); }
 

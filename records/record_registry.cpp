@@ -1,4 +1,4 @@
-#include "protocol/record_registry.h"
+#include "records/record_registry.h"
 
 const RecordTypeInfo* FindRecordType(std::string_view name) {
     for (const RecordTypeInfo& t : AllRecordTypes()) {

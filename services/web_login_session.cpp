@@ -1,4 +1,4 @@
-#include "app/web_login_session.h"
+#include "services/web_login_session.h"
 
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/text_utils.h"
 #include "platform/hex.h"
+#include "services/text_utils.h"
 #include "transport/http_client.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/game_config.h"
+#include "services/game_config.h"
 
 #include <Poco/DOM/Attr.h>
 #include <Poco/DOM/Document.h>
@@ -18,11 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/config_file.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/hex.h"
 #include "platform/seams.h"
+#include "services/config_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/web_login_session.h"
+#include "services/web_login_session.h"
 
 #include <Poco/MD5Engine.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/update_download.h"
+#include "services/update_download.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Zip/ZipArchive.h>

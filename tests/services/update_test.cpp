@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "app/update_download.h"
-#include "app/version_info.h"
 #include "platform/signature.h"
 #include "platform/stop_signal.h"
 #include "platform/stoppable_thread.h"
+#include "services/update_download.h"
+#include "services/version_info.h"
 #include "sim/local_http_server.h"
 #include "sim/update_host.h"
 #include "sim/zip_writer.h"

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/user_config.h"
 #include "platform/data_protection.h"
 #include "protocol/singleton.h"
+#include "services/user_config.h"
 
 namespace Poco::XML {
 class Document;

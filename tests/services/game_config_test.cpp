@@ -1,4 +1,4 @@
-#include "app/game_config.h"
+#include "services/game_config.h"
 
 #include <Poco/Util/XMLConfiguration.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <variant>
 
-#include "app/config_file.h"
 #include "platform/code_page.h"
+#include "services/config_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

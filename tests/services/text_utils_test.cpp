@@ -1,10 +1,10 @@
-#include "app/text_utils.h"
+#include "services/text_utils.h"
 
 #include <gtest/gtest.h>
 
-#include "automation/friend_entry.h"
 #include "platform/code_page.h"
 #include "tests/support/fake_clock.h"
+#include "transport/friend_entry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/version_info.h"
+#include "services/version_info.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Object.h>
