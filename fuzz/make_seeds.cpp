@@ -9,7 +9,6 @@
 #include <iostream>
 #include <string>
 
-#include "platform/code_page.h"
 #include "protocol/package_buffer.h"
 #include "protocol/package_codec.h"
 #include "records/tables/tables.h"
@@ -57,7 +56,7 @@ void WriteTables(const fs::path& dir) {
 }
 
 // An empty configuration, one with a default account and two accounts whose
-// options are not the defaults, and one in code page 936.
+// options are not the defaults, and one written by hand in code page 936.
 void WriteGameConfigs(const fs::path& dir) {
     fs::create_directories(dir);
     // The key that protects the stored passwords stays out of the user's home.
@@ -73,7 +72,7 @@ void WriteGameConfigs(const fs::path& dir) {
     first->maxUpStock = 20;
     first->canDrinkWine = -1;
     first->hadVisitFrd = "10001,10002";
-    first->valReportVmp = "\xc4\xe3\xba\xc3";  // code page 936 text
+    first->valReportVmp = "你好";
     UserConfig* second = filled.GetUser("99");
     second->autoVisitFriend = 1;
     second->lastVisitFrd = 20261214;
@@ -109,8 +108,7 @@ void WriteUpdateArchives(const fs::path& dir) {
 }
 
 // The local login's replies: logged in, refused, sent to a security card
-// page; in UTF-8 as the login dialog reads them and in code page 936 as the
-// re-login does.
+// page.
 void WriteLoginReplies(const fs::path& dir) {
     fs::create_directories(dir);
     const std::string replies[] = {
@@ -120,10 +118,7 @@ void WriteLoginReplies(const fs::path& dir) {
         sim::LoginReplyText("0", "http://127.0.0.1/mibao/verify.html", "请输入密保卡。", ""),
     };
     uint32_t n = 0;
-    for (const std::string& reply : replies) {
-        WriteSeed(dir, n++, reply);
-        WriteSeed(dir, n++, utf8ToCp936(reply));
-    }
+    for (const std::string& reply : replies) WriteSeed(dir, n++, reply);
 }
 
 }  // namespace

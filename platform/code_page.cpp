@@ -2,7 +2,6 @@
 
 #include <Poco/TextConverter.h>
 #include <Poco/UTF8Encoding.h>
-#include <Poco/UnicodeConverter.h>
 #include <Poco/Windows936Encoding.h>
 
 namespace {
@@ -56,19 +55,4 @@ bool isValidUtf8(const std::string& text) {
     Poco::TextConverter converter(utf8, utf8);
     std::string ignored;
     return converter.convert(text, ignored) == 0;
-}
-
-std::string utf16ToCp936(const std::u16string& text) {
-    std::string utf8;
-    Poco::UnicodeConverter::convert(Poco::UTF16String(text.begin(), text.end()), utf8);
-    return utf8ToCp936(utf8);
-}
-
-std::u16string cp936ToUtf16(const std::string& text) {
-    std::size_t replaced = 0;
-    const std::string utf8 = cp936ToUtf8(text, &replaced);
-    if (replaced > 0) return {};
-    Poco::UTF16String wide;
-    Poco::UnicodeConverter::convert(utf8, wide);
-    return {wide.begin(), wide.end()};
 }

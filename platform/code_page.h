@@ -6,10 +6,6 @@
 // Conversions to and from code page 936 (Simplified Chinese). Each call uses
 // its own converter objects; no locale is touched, so threads never interfere.
 
-// Characters that code page 936 lacks become "?".
-std::string utf16ToCp936(const std::u16string& text);
-// "" when the bytes are not valid code page 936.
-std::u16string cp936ToUtf16(const std::string& text);
 // Characters that code page 936 lacks become "?"; invalid UTF-8 as well.
 std::string utf8ToCp936(const std::string& text);
 // A byte that does not form a character becomes U+FFFD and the rest is kept;

@@ -84,8 +84,12 @@ class Attributes {
     std::unordered_map<std::string_view, Attr*> byName_;
 };
 
-// The file holds UTF-8; the records hold code page 936.
-std::string readText(const std::string* value) { return value ? utf8ToCp936(*value) : ""; }
+// config.xml holds what code page 936 can: a character it lacks reads and
+// is written as "?", so a file read and saved again stays the same, byte
+// for byte. The records hold any text until then.
+std::string fileText(const std::string& text) { return cp936ToUtf8(utf8ToCp936(text)); }
+
+std::string readText(const std::string* value) { return value ? fileText(*value) : ""; }
 
 // A value that is not a number keeps the field's default. Numbers read as
 // the configuration classes of the library read them: "0x" starts a
@@ -107,7 +111,7 @@ std::string attributeText(const UserConfig& record, const UserAttribute& attribu
     return std::visit(
         [&](auto member) {
             if constexpr (std::is_same_v<decltype(member), std::string UserConfig::*>)
-                return cp936ToUtf8(record.*member);
+                return fileText(record.*member);
             else
                 return Poco::NumberFormatter::format(record.*member);
         },
@@ -239,7 +243,7 @@ bool CGameConfig::write() {
     Element* root = tree_->documentElement();
 
     Attributes defaultElement(childElement(root, "default", true));
-    defaultElement.set("id", cp936ToUtf8(defaultAccount_.id));
+    defaultElement.set("id", fileText(defaultAccount_.id));
     defaultElement.set("pwd", storedPassword(defaultAccount_.pwd, sealedDefaultPassword_));
 
     // The accounts go into the `user` elements in order, new elements after

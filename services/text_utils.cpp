@@ -2,14 +2,7 @@
 
 #include <Poco/Random.h>
 
-#include "platform/code_page.h"
 #include "transport/friend_entry.h"
-
-std::string WideToAnsi(const std::u16string& text) { return utf16ToCp936(text); }
-
-std::u16string AnsiToWide(const std::string& text) { return cp936ToUtf16(text); }
-
-std::string Utf8ToAnsi(std::string text) { return utf8ToCp936(text); }
 
 std::string FormatDuration(std::int64_t seconds) {
     const std::int64_t hours = seconds / 60 / 60;

@@ -7,11 +7,6 @@
 
 struct FriendEntry;
 
-// Narrow program text is code page 936 ("ANSI text"); wide text is UTF-16.
-std::string WideToAnsi(const std::u16string& text);
-std::u16string AnsiToWide(const std::string& text);
-std::string Utf8ToAnsi(std::string text);
-
 // " 1 小时 1 分 1 秒 " style, in UTF-8 like every text of the account pages;
 // hours are not carried into days. Any figure prints, however large.
 std::string FormatDuration(std::int64_t seconds);

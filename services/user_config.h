@@ -12,7 +12,7 @@ struct DefaultAccount {
 };
 
 // One account's options, named as the attributes of its `user` element.
-// Texts are code page 936.
+// Texts are UTF-8; config.xml keeps of them what code page 936 can hold.
 struct UserConfig {
     std::string id;
     std::string pwd;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/hex.h"
 #include "services/text_utils.h"
 #include "transport/http_client.h"
@@ -76,6 +77,12 @@ std::string escapeAddress(const std::string& address) {
     return escaped;
 }
 
+// The platform's texts as they arrive: UTF-8 as it is, anything else read
+// as code page 936, so what the callers get is always UTF-8.
+std::string receivedText(const std::string& bytes) {
+    return isValidUtf8(bytes) ? bytes : cp936ToUtf8(bytes);
+}
+
 std::string percentEncode(const std::string& text) {
     std::string encoded;
     Poco::URI::encode(text, "!#$&'()*+,/:;=?@[]", encoded);
@@ -115,12 +122,12 @@ std::unique_ptr<HttpClient> WebLoginSession::TakeHttpClient() { return std::move
 bool WebLoginSession::refuseUnlessValidUin(const std::string& qq) {
     std::uint64_t ignored = 0;
     if (!isDecimal(qq)) {
-        lastError_ = Utf8ToAnsi("QQ号码只能由数字组成");
+        lastError_ = "QQ号码只能由数字组成";
         return true;
     }
     // Digits only, but more than the 8 bytes the login hashes can hold.
     if (!decimalValue(qq, ignored)) {
-        lastError_ = Utf8ToAnsi("QQ号码太长");
+        lastError_ = "QQ号码太长";
         return true;
     }
     lastError_.clear();
@@ -141,7 +148,7 @@ bool WebLoginSession::Check() {
     if (reply.find("ptui_checkVC") == std::string::npos || reply.size() <= kCodeFlagIndex ||
         reply[kCodeFlagIndex] != '0')
         return false;
-    verifyCode_ = reply.substr(std::min(kCodeIndex, reply.size()), kCodeLength);
+    verifyCode_ = receivedText(reply.substr(std::min(kCodeIndex, reply.size()), kCodeLength));
     return true;
 }
 
@@ -158,31 +165,34 @@ std::string WebLoginSession::Login(std::string qq, std::string password, std::st
     if (refuseUnlessValidUin(qq) || !httpClient_) return {};
     decimalValue(qq, number);
 
+    // The platform hashes the password and the code in code page 936.
+    const std::string passwordText = utf8ToCp936(password);
+    const std::string code = utf8ToCp936(verifyCode_);
     std::string passwordBytes;
-    if (password.size() == 32) {
-        const auto decoded = fromHex(password);
+    if (passwordText.size() == 32) {
+        const auto decoded = fromHex(passwordText);
         if (!decoded) {
-            lastError_ = Utf8ToAnsi("保存的密码已损坏，请重新输入密码");
+            lastError_ = "保存的密码已损坏，请重新输入密码";
             return {};
         }
-        passwordDigest_ = password;
+        passwordDigest_ = passwordText;
         passwordBytes = *decoded;
     } else {
-        passwordBytes = md5(password);
+        passwordBytes = md5(passwordText);
         passwordDigest_ = toHex(passwordBytes);
     }
 
     const std::string& imageCache = settings_.loginImageCacheHost;
     const std::string address =
         "http://" + settings_.loginHost + "/login?ptlang=2052&u=" + qq +
-        "&p=" + LoginPasswordValue(passwordBytes, number, verifyCode_) +
-        "&verifycode=" + percentEncode(verifyCode_) + "&css=http://" + imageCache +
+        "&p=" + LoginPasswordValue(passwordBytes, number, code) +
+        "&verifycode=" + percentEncode(code) + "&css=http://" + imageCache +
         "/ptcss/b2/qzone/15000101/style.css&mibao_css=m_qzone&aid=15000101&u1=" +
         escapeAddress("http://" + imageCache) +
         "%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3Dizone&ptredirect=1&h=1&from_ui=1&dumy=&fp="
         "loginerroralert"
         "&action=21-38-12026497&g=1&t=1&dummy=";
-    const std::string reply = Utf8ToAnsi(httpClient_->Get(address));
+    const std::string reply = receivedText(httpClient_->Get(address));
     skey_ = httpClient_->GetCookie("skey");
     return reply;
 }

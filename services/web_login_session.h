@@ -12,7 +12,8 @@ class HttpClient;
 
 // Logs one account in through the platform's web login: check, captcha
 // picture, login. The cookies of all three stay in one HttpClient, which
-// the account's game session takes over after a successful login.
+// the account's game session takes over after a successful login. Texts in
+// and out are UTF-8.
 class WebLoginSession {
   public:
     explicit WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts = {},
@@ -25,15 +26,16 @@ class WebLoginSession {
     // True when no captcha is needed; the platform's code is then kept.
     bool Check();
     std::string GetCaptchaImage();
-    // The platform's reply in ANSI text; "" when nothing could be sent
-    // (GetLastError() says why) or nothing came back.
+    // The platform's reply; "" when nothing could be sent (GetLastError()
+    // says why) or nothing came back. `password` is the typed one or a
+    // stored digest (32 hex characters).
     std::string Login(std::string qq, std::string password, std::string verifyCode);
 
     std::string GetUin() const { return uin_; }
     std::string GetSkey() const { return skey_; }
     std::string GetVerifyCode() const { return verifyCode_; }
     std::string GetPasswordDigest() const { return passwordDigest_; }
-    // Why the last call sent nothing, in ANSI text; "" otherwise.
+    // Why the last call sent nothing; "" otherwise.
     std::string GetLastError() const { return lastError_; }
 
     HttpClient* GetHttpClient() const { return httpClient_.get(); }

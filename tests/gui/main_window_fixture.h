@@ -72,7 +72,8 @@ class MainWindowTest : public ::testing::Test {
     static constexpr const char* kCaptcha = "10002";
     static constexpr const char* kRefused = "10003";
     static constexpr const char* kSecurityCard = "10004";
-    static constexpr const char* kFrozen = "您的帐号<b>暂时</b>被冻结。";
+    // With a character that code page 936 lacks.
+    static constexpr const char* kFrozen = "您的帐号<b>暂时</b>被冻结\U0001F512。";
 
     MainWindowTest()
         : workingDirectory(dir.path()),

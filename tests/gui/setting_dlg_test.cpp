@@ -12,7 +12,6 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/code_page.h"
 #include "services/game_config.h"
 #include "tests/support/temp_dir.h"
 
@@ -169,18 +168,22 @@ TEST_F(SettingDlgTest, EveryControlShowsItsOptionAndOkWritesItBack) {
 TEST_F(SettingDlgTest, ChineseWhitelistsSurviveTwoSavesAndARestart) {
     // Full-width commas, as Chinese users type them.
     const std::string confiscate = "123,abc,文，10002，夜猫";
-    const std::string report = "10005，小王";
+    // A character that code page 936 lacks: kept until the run ends, saved
+    // as "?".
+    const std::string report = "10005，小王\U0001F37A";
+    const std::string reportSaved = "10005，小王?";
     CSettingDlg& dialog = open();
     dialog.SetDlgItemText(1104, confiscate);
     dialog.SetDlgItemText(1107, report);
     ok();
-    // The options hold code page 936; the file holds what was typed.
-    EXPECT_EQ(config.GetUser("10001")->valCheckVmp, utf8ToCp936(confiscate));
+    EXPECT_EQ(config.GetUser("10001")->valCheckVmp, confiscate);
+    EXPECT_EQ(config.GetUser("10001")->valReportVmp, report);
+    EXPECT_EQ(open().GetDlgItemText(1107), report);
     const std::string firstSave = fileText(dir / "config.xml");
     EXPECT_NE(firstSave.find("valCheckVmp=\"" + confiscate + "\""), std::string::npos) << firstSave;
-    EXPECT_NE(firstSave.find("valReportVmp=\"" + report + "\""), std::string::npos);
+    EXPECT_NE(firstSave.find("valReportVmp=\"" + reportSaved + "\""), std::string::npos);
 
-    // A restart reads the file anew; the dialog shows the texts as typed,
+    // A restart reads the file anew; the dialog shows the texts as saved,
     // and OK stores them unchanged.
     CGameConfig restarted(dir / "config.xml", dir.path());
     restarted.Load();
@@ -188,10 +191,10 @@ TEST_F(SettingDlgTest, ChineseWhitelistsSurviveTwoSavesAndARestart) {
     again.SetUser("10001");
     again.Create();
     EXPECT_EQ(again.GetDlgItemText(1104), confiscate);
-    EXPECT_EQ(again.GetDlgItemText(1107), report);
+    EXPECT_EQ(again.GetDlgItemText(1107), reportSaved);
     QTest::mouseClick(again.Item<QPushButton>(CSettingDlg::kOk), Qt::LeftButton);
     EXPECT_EQ(fileText(dir / "config.xml"), firstSave);
-    EXPECT_EQ(savedUser().valCheckVmp, utf8ToCp936(confiscate));
+    EXPECT_EQ(savedUser().valCheckVmp, confiscate);
 }
 
 TEST_F(SettingDlgTest, NumbersOutsideTheirLimitsTakeTheFallback) {

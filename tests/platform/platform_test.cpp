@@ -175,11 +175,8 @@ TEST(CodePage, ConvertsBothWaysAndMarksWhatCannotBeHeld) {
     const std::string chinese = "\xD6\xD0\xCE\xC4";  // "中文"
     EXPECT_EQ(utf8ToCp936("中文 ok"), chinese + " ok");
     EXPECT_EQ(cp936ToUtf8(chinese), "中文");
-    EXPECT_EQ(cp936ToUtf16(chinese), u"中文");
-    EXPECT_EQ(utf16ToCp936(u"中文"), chinese);
-    EXPECT_EQ(utf16ToCp936(u"a\U0001F600b"), "a?b");
-    EXPECT_EQ(utf16ToCp936(u""), "");
-    EXPECT_EQ(cp936ToUtf16(std::string("a\xD6", 2)), u"");
+    EXPECT_EQ(utf8ToCp936("a\U0001F600b"), "a?b");
+    EXPECT_EQ(utf8ToCp936(""), "");
 }
 
 TEST(CodePage, AnInvalidByteBecomesAReplacementAndTheRestIsKept) {
@@ -207,7 +204,6 @@ TEST(CodePage, AnInvalidByteBecomesAReplacementAndTheRestIsKept) {
         std::size_t replaced = 99;
         EXPECT_EQ(cp936ToUtf8(c.cp936, &replaced), c.utf8) << c.utf8;
         EXPECT_EQ(replaced, c.replaced) << c.utf8;
-        EXPECT_EQ(cp936ToUtf16(c.cp936).empty(), c.replaced > 0 || c.cp936.empty()) << c.utf8;
     }
 }
 

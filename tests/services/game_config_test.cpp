@@ -232,18 +232,31 @@ TEST_F(GameConfigTest, PasswordDigestsAreStoredProtectedAndPlainDigestsStillRead
     EXPECT_EQ(stranger.GetUser("5")->pwd, "");
 }
 
-TEST_F(GameConfigTest, ChineseTextSurvivesASaveAndALoad) {
-    const std::string whitelist = utf8ToCp936("中文,10001");
-    {
+// A record holds any text; the file keeps what code page 936 can, and a
+// file loaded and saved again stays the same, byte for byte.
+TEST_F(GameConfigTest, TextsAreHeldWholeAndSavedAsCodePage936CanHoldThem) {
+    struct Case {
+        std::string held;
+        std::string saved;
+    };
+    for (const Case& c :
+         {Case{"中文,10001", "中文,10001"}, Case{"中文\U0001F37A,10001", "中文?,10001"},
+          Case{"中文\xFF,10001", "中文?,10001"}}) {
+        SCOPED_TRACE(c.saved);
         CGameConfig config = fresh();
         config.Load();
-        config.GetUser("1")->valReportVmp = whitelist;
+        config.GetUser("1")->valReportVmp = c.held;
         ASSERT_TRUE(config.Save());
+        EXPECT_EQ(config.GetUser("1")->valReportVmp, c.held);
+        const std::string text = readFile(file());
+        EXPECT_NE(text.find("valReportVmp=\"" + c.saved + "\""), std::string::npos) << text;
+
+        CGameConfig reloaded = fresh();
+        reloaded.Load();
+        EXPECT_EQ(reloaded.GetUser("1")->valReportVmp, c.saved);
+        ASSERT_TRUE(reloaded.Save());
+        EXPECT_EQ(readFile(file()), text);
     }
-    EXPECT_NE(readFile(file()).find("中文,10001"), std::string::npos);
-    CGameConfig reloaded = fresh();
-    reloaded.Load();
-    EXPECT_EQ(reloaded.GetUser("1")->valReportVmp, whitelist);
 }
 
 TEST_F(GameConfigTest, EveryUnreadableFileIsKeptAsideUnderANameOfItsOwn) {
@@ -551,9 +564,9 @@ TEST_F(GameConfigTest, AnOversizedOrTooDeeplyNestedFileIsSetAside) {
 }
 
 TEST_F(GameConfigTest, AFileWrittenInCodePage936IsRead) {
-    const std::string whitelist = utf8ToCp936("中文,10001");
+    const std::string whitelist = "中文,10001";
     const std::string body = "<config><default id=\"5\"/><users><user id=\"5\" valReportVmp=\"" +
-                             whitelist + "\" hadVisitFrd=\"" + utf8ToCp936("吸血鬼") +
+                             utf8ToCp936(whitelist) + "\" hadVisitFrd=\"" + utf8ToCp936("吸血鬼") +
                              "\"/></users></config>";
     for (const char* declaration :
          {"", "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n",
@@ -571,27 +584,28 @@ TEST_F(GameConfigTest, AFileWrittenInCodePage936IsRead) {
 
         CGameConfig reloaded = fresh();
         reloaded.Load();
-        EXPECT_EQ(reloaded.GetUser("5")->hadVisitFrd, utf8ToCp936("吸血鬼")) << declaration;
+        EXPECT_EQ(reloaded.GetUser("5")->hadVisitFrd, "吸血鬼") << declaration;
     }
 }
 
-TEST_F(GameConfigTest, ATextWithAnInvalidByteKeepsTheRestWhenSaved) {
+TEST_F(GameConfigTest, ATextWithAnInvalidByteKeepsTheRestWhenReadAndSaved) {
     struct Case {
-        std::string held;      // code page 936, one byte broken
-        const char* reloaded;  // UTF-8
+        std::string written;  // code page 936, one byte broken
+        const char* loaded;
     };
     for (const Case& c :
          {Case{utf8ToCp936("中文") + "\xFF,10001", "中文?,10001"},
           Case{"\xD6,10001,10002", "?,10001,10002"}, Case{"10001,\x81", "10001,?"}}) {
-        {
-            CGameConfig config = fresh();
-            config.Load();
-            config.GetUser("1")->valCheckVmp = c.held;
-            ASSERT_TRUE(config.Save());
-        }
+        write(
+            "<?xml version=\"1.0\" encoding=\"GBK\"?><config><users><user id=\"1\" valCheckVmp=\"" +
+            c.written + "\"/></users></config>");
+        CGameConfig config = fresh();
+        config.Load();
+        EXPECT_EQ(config.GetUser("1")->valCheckVmp, c.loaded);
+        ASSERT_TRUE(config.Save());
         CGameConfig reloaded = fresh();
         reloaded.Load();
-        EXPECT_EQ(reloaded.GetUser("1")->valCheckVmp, utf8ToCp936(c.reloaded)) << c.reloaded;
+        EXPECT_EQ(reloaded.GetUser("1")->valCheckVmp, c.loaded);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/code_page.h"
 #include "tests/support/fake_clock.h"
 #include "transport/friend_entry.h"
 
@@ -27,14 +26,6 @@ TEST(FormatDuration, UnitsAppearOnlyWhenPositive) {
                                      {4'294'967'295, " 1193046 小时 28 分 15 秒 "},
                                      {INT64_MAX, " 2562047788015215 小时 30 分 7 秒 "}})
         EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
-}
-
-TEST(TextConversions, FollowTheCodePageRules) {
-    EXPECT_EQ(WideToAnsi(u""), "");
-    EXPECT_EQ(WideToAnsi(u"酒\U0001F37A"), utf8ToCp936("酒") + "?");
-    EXPECT_EQ(AnsiToWide(utf8ToCp936("吸血鬼")), u"吸血鬼");
-    EXPECT_EQ(AnsiToWide(std::string("\x81", 1)), u"");
-    EXPECT_EQ(Utf8ToAnsi("玛格丽特"), utf8ToCp936("玛格丽特"));
 }
 
 TEST(SecondsUntilTomorrow, AimsAtFivePastMidnightOfTheNextDay) {

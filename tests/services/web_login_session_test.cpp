@@ -51,7 +51,7 @@ TEST_F(WebLoginSessionTest, CheckWithoutCaptchaThenLoginWithTheCheckCode) {
                                  std::regex(R"(uin=10001&appid=15000101&r=0\.\d{1,5})")));
 
     const std::string reply = login.Login("10001", "secret", "");
-    EXPECT_NE(reply.find(utf8ToCp936("登录成功！")), std::string::npos) << reply;
+    EXPECT_NE(reply.find("登录成功！"), std::string::npos) << reply;
     EXPECT_EQ(login.GetSkey(), "@sk10001");
     EXPECT_EQ(login.GetPasswordDigest(), md5Hex("secret"));
     const auto sent = lastRequest();
@@ -103,6 +103,41 @@ TEST_F(WebLoginSessionTest, AStoredDigestLogsInLikeItsPasswordAndOtherLengthsAre
     }
 }
 
+// The platform hashes a typed password in code page 936.
+TEST_F(WebLoginSessionTest, ATypedChinesePasswordIsHashedInCodePage936) {
+    world.addAccount({"10009", utf8ToCp936("密码"), false, false});
+    WebLoginSession login = session();
+    login.SetUin("10009");
+    login.Check();
+    login.Login("10009", "密码", "");
+    EXPECT_EQ(login.GetSkey(), "@sk10009");
+    EXPECT_EQ(login.GetPasswordDigest(), md5Hex(utf8ToCp936("密码")));
+}
+
+// The reply reaches the caller in UTF-8 whether the platform answers in
+// UTF-8 or in code page 936; nothing is lost on the way.
+TEST_F(WebLoginSessionTest, TheReplyIsUtf8WhateverThePlatformSends) {
+    const std::string refusal = "您的帐号暂时被冻结\U0001F512";
+    const std::string inCodePage = "您的帐号暂时被冻结";
+    const struct {
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {sim::LoginReplyText("19", "", refusal, ""), refusal},
+        {utf8ToCp936(sim::LoginReplyText("19", "", inCodePage, "")), inCodePage},
+        {sim::LoginReplyText("19", "", "a\xFF", ""), "a\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        server.handle("/login", [&](const sim::HttpExchange&, sim::HttpReply& reply) {
+            reply.body = c.body;
+        });
+        WebLoginSession login = session();
+        const auto parsed = ParseLoginReply(login.Login("10001", "secret", "abcd"));
+        ASSERT_TRUE(parsed) << c.message;
+        EXPECT_EQ(parsed->message, c.message);
+    }
+}
+
 TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty) {
     WebLoginSession wrong = session();
     wrong.SetUin("10001");
@@ -143,7 +178,7 @@ TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
         EXPECT_FALSE(login.Check()) << qq;
         EXPECT_EQ(login.GetCaptchaImage(), "") << qq;
         EXPECT_EQ(login.Login(qq, "secret", "abcd"), "") << qq;
-        EXPECT_EQ(cp936ToUtf8(login.GetLastError()), why) << qq;
+        EXPECT_EQ(login.GetLastError(), why) << qq;
     }
     // The largest number that fits is still one.
     EXPECT_TRUE(session().SetUin("18446744073709551615"));
@@ -196,7 +231,6 @@ TEST(ParseLoginReply, ReadsCodeAddressAndMessageOfTheSixFields) {
     EXPECT_EQ(parsed->code, "0");
     EXPECT_EQ(parsed->address, "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone");
     EXPECT_EQ(parsed->message, "登录成功！");
-    EXPECT_EQ(ParseLoginReply(utf8ToCp936(succeeded)).value().message, utf8ToCp936("登录成功！"));
     // A message may carry the field separator itself.
     EXPECT_EQ(ParseLoginReply(sim::LoginReplyText("19", "", "a','b", "")).value().message, "a','b");
 }

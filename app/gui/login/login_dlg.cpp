@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "platform/code_page.h"
 #include "platform/seams.h"
 #include "platform/ui/hyper_link.h"
 #include "platform/ui/list_controls.h"
@@ -322,14 +321,13 @@ void CLoginDlg::StartLogin() {
     statusBeforeLogin_ = GetDlgItemText(kCaptchaStatus);
     SetDlgItemText(kCaptchaStatus, kLoggingInText);
     LockInputs();
-    StartWork(Work::kLogin, [this, qq, password = utf8ToCp936(passwordText_),
-                             code = utf8ToCp936(verifyCodeText_)] {
+    StartWork(Work::kLogin, [this, qq, password = passwordText_, code = verifyCodeText_] {
         // The number that logs in is the one the caller registers, whichever
         // number the last check was for.
         session_.SetUin(qq);
         LoginOutcome outcome;
-        outcome.reply = cp936ToUtf8(session_.Login(qq, password, code));
-        outcome.lastError = cp936ToUtf8(session_.GetLastError());
+        outcome.reply = session_.Login(qq, password, code);
+        outcome.lastError = session_.GetLastError();
         if (StopSignal::currentRequested()) return;
         results_.Post([this, outcome = std::move(outcome)] { FinishLogin(outcome); });
     });

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <array>
 
-#include "platform/code_page.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
 
@@ -64,7 +63,6 @@ const NumberOption kNumbers[] = {
     {1112, &UserConfig::valBuySeed, 1, 9'999'999, 2},
 };
 
-// The options hold code page 936, the controls UTF-8.
 struct TextOption {
     int id;
     std::string UserConfig::*field;
@@ -207,8 +205,7 @@ void CSettingDlg::LoadOptions() {
             Clamp(user_->*option.field, option.high, option.low, option.otherwise);
         SetDlgItemText(option.id, std::to_string(value));
     }
-    for (const TextOption& option : kTexts)
-        SetDlgItemText(option.id, cp936ToUtf8(user_->*option.field));
+    for (const TextOption& option : kTexts) SetDlgItemText(option.id, user_->*option.field);
     for (int k = 0; k < static_cast<int>(kWineNames.size()); ++k)
         Item<QCheckBox>(kFirstWine + k)->setChecked((user_->canDrinkWine >> k) & 1);
 }
@@ -228,8 +225,7 @@ void CSettingDlg::SaveOptions() {
         for (int k = 0; k < static_cast<int>(kWineNames.size()); ++k)
             if (Item<QCheckBox>(kFirstWine + k)->isChecked()) wines |= 1 << k;
         user_->canDrinkWine = wines;
-        for (const TextOption& option : kTexts)
-            user_->*option.field = utf8ToCp936(GetDlgItemText(option.id));
+        for (const TextOption& option : kTexts) user_->*option.field = GetDlgItemText(option.id);
     }
     config_.Save(&saveProblem_);
 }
