@@ -43,10 +43,10 @@ struct AccountWorker::Dispatch {
     Option queueGate = nullptr;
     Option dueGate = nullptr;
 
-    static const Dispatch* Find(std::uint32_t actionId);
+    static const Dispatch* Find(ActionId actionId);
 };
 
-const AccountWorker::Dispatch* AccountWorker::Dispatch::Find(std::uint32_t actionId) {
+const AccountWorker::Dispatch* AccountWorker::Dispatch::Find(ActionId actionId) {
     using W = AccountWorker;
     using U = UserConfig;
 #define KUVO_ACTION(call)           \
@@ -89,7 +89,8 @@ const AccountWorker::Dispatch* AccountWorker::Dispatch::Find(std::uint32_t actio
         {KUVO_ACTION(UpdatePrivateRooms()), &U::autoSrvGuest, &U::autoSrvGuest},               // 31
     }};
 #undef KUVO_ACTION
-    return actionId < table.size() ? &table[actionId] : nullptr;
+    const auto number = static_cast<std::uint32_t>(actionId);
+    return number < table.size() ? &table[number] : nullptr;
 }
 
 AccountWorker::AccountWorker(AccountView* owner, WorkerEnvironment environment)
@@ -213,7 +214,7 @@ std::uint64_t AccountWorker::DueTick(std::uint32_t seconds, bool jitter) {
     return env_.clock.monotonicMs() + extra + std::uint64_t{seconds} * 1000;
 }
 
-bool AccountWorker::HasTask(std::uint32_t actionId) {
+bool AccountWorker::HasTask(ActionId actionId) {
     TaskQueue tasks = QueueSnapshot();
     for (; !tasks.empty(); tasks.pop())
         if (tasks.top().actionId == actionId) return true;
@@ -242,7 +243,8 @@ void AccountWorker::Restart() {
         partyClient_->SetStopped(1);
     }
     LoadVisitedFriends();
-    for (std::uint32_t actionId : {1u, 2u}) AddTask({actionId, 0, DueTick(0, true), 0});
+    for (ActionId actionId : {ActionId::UpdateClubStatus, ActionId::UpdateUserInfo})
+        AddTask({actionId, 0, DueTick(0, true), 0});
 }
 
 void AccountWorker::MidnightUpdate() { Restart(); }

@@ -108,10 +108,11 @@ class AccountWorker {
     // Due time `seconds` from now; a nonzero delay with jitter gets 0 to
     // 2,999 ms more.
     std::uint64_t DueTick(std::uint32_t seconds, bool jitter);
-    bool HasTask(std::uint32_t actionId);
-    // Empties the queue and queues actions 1 and 2 due at once. An action
-    // running meanwhile on the worker thread queues nothing more and starts
-    // no party afterwards: its chains belong to the emptied queue.
+    bool HasTask(ActionId actionId);
+    // Empties the queue and queues the club status and user info due at
+    // once. An action running meanwhile on the worker thread queues nothing
+    // more and starts no party afterwards: its chains belong to the emptied
+    // queue.
     void Restart();
     void SetRunState(std::uint32_t state);
     std::uint32_t GetRunState();

@@ -68,12 +68,12 @@ void AccountWorker::UpdateData() {
             });
         if (anyToConfiscate) {
             vampireRecords_.assign(reply, vampires);
-            AddTask({16, 0, DueTick(3, true), 0});
+            AddTask({ActionId::ConfiscateVampires, 0, DueTick(3, true), 0});
         }
     }
     vampireCount_ = data->vampireId;
-    if (vampireCount_ != 0) AddTask({15, 0, DueTick(2, true), 0});
-    if (data->level > player_.clubLevel) AddTask({12, 0, DueTick(10, true), 0});
+    if (vampireCount_ != 0) AddTask({ActionId::KillVampire, 0, DueTick(2, true), 0});
+    if (data->level > player_.clubLevel) AddTask({ActionId::UnlockWine, 0, DueTick(10, true), 0});
 
     if (data->wineStore) LoadWineStore(*data->wineStore);
     if (data->mixing)
@@ -99,7 +99,7 @@ void AccountWorker::UpdateData() {
         view.ShowWines(wineStore_);
         view.ShowCounters(counters_);
     });
-    AddTask({9, 0, DueTick(60, true), 0});
+    AddTask({ActionId::UpdateData, 0, DueTick(60, true), 0});
 
     const std::int64_t now = env_.clock.wallSeconds();
     if (player_.lastTipTime > 1000 && now - player_.lastTipTime > 3600) {
@@ -173,15 +173,15 @@ void AccountWorker::CollectStars() {
     }
     if (player_.stamina > 0 && heart > 0) {
         Log("出现吸血鬼红心！");
-        AddTask({8, heart, DueTick(env_.random.next(5), true), 0});
+        AddTask({ActionId::CollectVampireHeart, heart, DueTick(env_.random.next(5), true), 0});
     }
     if (player_.stamina > minHp) {
         const std::uint32_t pause =
             chosenType == 0 ? env_.random.next(10) : 30 + env_.random.next(20);
-        AddTask({7, 0, DueTick(pause, true), 0});
+        AddTask({ActionId::CollectStars, 0, DueTick(pause, true), 0});
     } else {
         Log("体力达到限制条件，30 分钟后再开始收集星星");
-        AddTask({7, 0, DueTick(1800, true), 0});
+        AddTask({ActionId::CollectStars, 0, DueTick(1800, true), 0});
     }
 }
 
@@ -225,14 +225,14 @@ void AccountWorker::UpdateFriendList() {
     std::sort(friends_.begin(), friends_.end(), CompareFriendEntries);
     toView([&](AccountView& view) { view.ShowFriends(friends_); });
     Log("好友扫描完毕，查看雇佣状态...");
-    AddTask({20, 0, DueTick(5, true), 0});
-    AddTask({21, 0, DueTick(15, true), 0});
+    AddTask({ActionId::HireFriends, 0, DueTick(5, true), 0});
+    AddTask({ActionId::VisitFriends, 0, DueTick(15, true), 0});
 }
 
 void AccountWorker::UpdateStamina() {
     if (player_.stamina >= player_.maxStamina) {
         Log(kStaminaFull);
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
+        AddTask({ActionId::UpdateStamina, 0, DueTick(kStaminaWait, true), 0});
         return;
     }
     std::uint32_t timer = 0;
@@ -245,10 +245,10 @@ void AccountWorker::UpdateStamina() {
     }
     // A timer at or past its end, however far, counts as full.
     if (timer < kStaminaWait) {
-        AddTask({11, 0, DueTick(kStaminaWait - timer, false), 0});
+        AddTask({ActionId::UpdateStamina, 0, DueTick(kStaminaWait - timer, false), 0});
     } else {
         Log(kStaminaFull);
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
+        AddTask({ActionId::UpdateStamina, 0, DueTick(kStaminaWait, true), 0});
     }
 }
 
@@ -261,7 +261,7 @@ void AccountWorker::UnlockWine() {
     if (!unlocked) return;
     Log(Poco::format("解锁了【%s】", WineName(static_cast<std::uint32_t>(wineId))));
     if (unlocked->wineStore) LoadWineStore(*unlocked->wineStore);
-    AddTask({12, 0, DueTick(300, true), 0});
+    AddTask({ActionId::UnlockWine, 0, DueTick(300, true), 0});
 }
 
 void AccountWorker::UpgradeGlass() {
@@ -272,14 +272,14 @@ void AccountWorker::UpgradeGlass() {
             return;
         }
         Log(kGlassNotNow);
-        AddTask({13, 0, DueTick(1800, true), 0});
+        AddTask({ActionId::UpgradeGlass, 0, DueTick(1800, true), 0});
         return;
     }
     auto reply = session_->UpgradeGlass();
     const Cmd14Op4* upgraded = ReplyCase<&GameMessageBody::case14, &Cmd14Union::case4>(reply.get());
     if (!upgraded) {
         Log(kGlassNotNow);
-        AddTask({13, 0, DueTick(1800, true), 0});
+        AddTask({ActionId::UpgradeGlass, 0, DueTick(1800, true), 0});
         return;
     }
     player_.glassLevel = upgraded->glassLevel;
@@ -288,7 +288,7 @@ void AccountWorker::UpgradeGlass() {
         if (item.itemId == upgraded->materialId)
             item.count -= std::min<std::uint32_t>(item.count, upgraded->materialCount);
     Log(Poco::format("调酒杯升级了，当前级别 %u 级", player_.glassLevel));
-    AddTask({13, 0, DueTick(300, true), 0});
+    AddTask({ActionId::UpgradeGlass, 0, DueTick(300, true), 0});
 }
 
 void AccountWorker::UpgradeWines() {

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::uint32_t kNoStaminaWait = 1'800;
-constexpr std::uint32_t kCollectAction = 3;
 
 const Cmd29Op2* DeviceResult(const std::unique_ptr<GameMessage>& reply) {
     return ReplyCase<&GameMessageBody::case29, &Cmd29Union::case2>(reply.get());
@@ -54,5 +53,5 @@ void AccountWorker::QueueNextCollection(std::uint32_t deviceId, std::uint32_t wa
         Log("没有体力了，30 分钟后再来查看！");
         waitSeconds = kNoStaminaWait;
     }
-    AddTask({kCollectAction, deviceId, DueTick(waitSeconds, true), 0});
+    AddTask({ActionId::CollectMoney, deviceId, DueTick(waitSeconds, true), 0});
 }

@@ -1,5 +1,5 @@
-// The garden: planting (action 26), harvesting (27), the ornamental area
-// (28) and watering friends' plots (29). Harvest, planting and the
+// The garden: planting, harvesting, the ornamental area and watering
+// friends' plots. Harvest, planting and the
 // ornamental area follow one another in a cycle.
 #include <Poco/Format.h>
 
@@ -103,7 +103,7 @@ void AccountWorker::Plant() {
         }
     }
     if (plantedPlots) SetGardenPlots(std::move(lastPlanting), *plantedPlots);
-    AddTask({28, 0, DueTick(kNextStepSeconds, true), 0});
+    AddTask({ActionId::PlantOrnamental, 0, DueTick(kNextStepSeconds, true), 0});
 }
 
 void AccountWorker::Harvest() {
@@ -126,7 +126,7 @@ void AccountWorker::Harvest() {
         if (harvested->seeds) SetGardenSeeds(lastHarvest, *harvested->seeds);
         if (harvested->plots) SetGardenPlots(lastHarvest, *harvested->plots);
     }
-    AddTask({26, 0, DueTick(kNextStepSeconds, true), 0});
+    AddTask({ActionId::Plant, 0, DueTick(kNextStepSeconds, true), 0});
 }
 
 void AccountWorker::PlantOrnamental() {
@@ -169,7 +169,8 @@ void AccountWorker::PlantOrnamental() {
     for (const Cmd48Op4Item* plot : gardenPlots_)
         if (plot->itemId != 0)
             nextHarvest = std::min(nextHarvest, std::max<std::int64_t>(plot->harvestAt, now));
-    AddTask({27, 0, DueTick(static_cast<std::uint32_t>(nextHarvest - now), true), 0});
+    AddTask(
+        {ActionId::Harvest, 0, DueTick(static_cast<std::uint32_t>(nextHarvest - now), true), 0});
 }
 
 void AccountWorker::WaterPlants() {

@@ -1,4 +1,4 @@
-// Hiring friends as staff (action 20) and the staff's hire timers.
+// Hiring friends as staff and the staff's hire timers.
 #include <Poco/Format.h>
 
 #include <algorithm>
@@ -88,5 +88,6 @@ void AccountWorker::UpdateHireTimers() {
             staff_.nextExpiry = static_cast<std::uint32_t>(remaining);
         }
     }
-    if (staff_.nextExpiry == 0) AddTask({20, 0, DueTick(staff_.nextExpiry + 10, true), 0});
+    if (staff_.nextExpiry == 0)
+        AddTask({ActionId::HireFriends, 0, DueTick(staff_.nextExpiry + 10, true), 0});
 }

@@ -1,6 +1,5 @@
-// Private rooms: room status (action 31), guest reception (action 24), the
-// free guest refresh (action 25), the paid refresh, the red heart and the
-// room timers.
+// Private rooms: room status, guest reception, the free guest refresh, the
+// paid refresh, the red heart and the room timers.
 #include <Poco/Format.h>
 
 #include <algorithm>
@@ -65,7 +64,7 @@ void AccountWorker::UpdatePrivateRooms() {
             room->startTime = static_cast<std::uint32_t>(env_.clock.wallSeconds());
             room->remainingSeconds = static_cast<std::int32_t>(kFreeRoomTimes);
             room->durationMinutes = kFreeRoomTimes;
-            AddTask({24, 0, DueTick(2, true), 0});
+            AddTask({ActionId::ReceiveRoomGuests, 0, DueTick(2, true), 0});
         } else {
             Log(Poco::format("包房（%u）正在接待，等待 %s ", number,
                              FormatDuration(status->secondsLeft)));
@@ -200,7 +199,7 @@ void AccountWorker::RefreshRoomGuests() {
         return;
     }
     if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
-    AddTask({25, 0, DueTick(kGuestRefreshWait, true), 0});
+    AddTask({ActionId::RefreshRoomGuests, 0, DueTick(kGuestRefreshWait, true), 0});
 }
 
 void AccountWorker::CheckRoomTimers() {
@@ -215,6 +214,8 @@ void AccountWorker::CheckRoomTimers() {
         }
         if (needsService) break;
     }
-    if (!needsService || roomsStopped_ != 0 || HasTask(31) || HasTask(24)) return;
-    AddTask({31, 0, DueTick(env_.random.next(5), true), 0});
+    if (!needsService || roomsStopped_ != 0 || HasTask(ActionId::UpdatePrivateRooms) ||
+        HasTask(ActionId::ReceiveRoomGuests))
+        return;
+    AddTask({ActionId::UpdatePrivateRooms, 0, DueTick(env_.random.next(5), true), 0});
 }

@@ -1,4 +1,4 @@
-// Actions 1 and 2: the static tables, and the whole account read from the
+// Club status and user info: the static tables, and the whole account read from the
 // user-info reply, which also queues the first task of almost every other
 // action.
 #include <Poco/Format.h>
@@ -47,7 +47,7 @@ void AccountWorker::UpdateClubStatus() {
     // without them the account plays on and this action asks again soon.
     if (!complete) {
         Log("获取表格资源失败！");
-        AddTask({1, 0, DueTick(kTablesRetrySeconds, true), 0});
+        AddTask({ActionId::UpdateClubStatus, 0, DueTick(kTablesRetrySeconds, true), 0});
         return;
     }
     resources_.SetData(std::move(tables));
@@ -69,11 +69,11 @@ void AccountWorker::UpdateUserInfo() {
     const NewbieRewardState& newbie = *info->newbieReward;
     newbieRewardState_ = newbie.rewardValue;
     if (newbie.claimedToday == 0)
-        AddTask({17, 0, DueTick(5, true), 0});
+        AddTask({ActionId::ClaimNewbieReward, 0, DueTick(5, true), 0});
     else
         Log("今天已经领过新手奖励了，明天再来查看。");
     if (info->lottery->drawnToday == 0)
-        AddTask({18, 0, DueTick(7, true), 0});
+        AddTask({ActionId::DailyLottery, 0, DueTick(7, true), 0});
     else
         Log("今天已经摇过奖了，明天再来查看。");
 
@@ -89,26 +89,26 @@ void AccountWorker::UpdateUserInfo() {
     QueueBarAndStoreTasks(*info->bar);
 
     QueueDeviceTasks(*info->devices);
-    AddTask({9, 0, DueTick(8, true), 0});
-    AddTask({7, 0, DueTick(12, true), 0});
+    AddTask({ActionId::UpdateData, 0, DueTick(8, true), 0});
+    AddTask({ActionId::CollectStars, 0, DueTick(12, true), 0});
     if (wineStore_.size() < kAllWines)
-        AddTask({12, 0, DueTick(16, true), 0});
+        AddTask({ActionId::UnlockWine, 0, DueTick(16, true), 0});
     else
         Log("所有美酒都已经解锁！");
-    AddTask({10, 0, DueTick(2, true), 0});
+    AddTask({ActionId::UpdateFriendList, 0, DueTick(2, true), 0});
 
     const std::uint32_t staminaTimer = info->staminaTimer;
     if (staminaTimer > 0 && staminaTimer < kStaminaWait) {
-        AddTask({11, 0, DueTick(kStaminaWait - staminaTimer, false), 0});
+        AddTask({ActionId::UpdateStamina, 0, DueTick(kStaminaWait - staminaTimer, false), 0});
     } else {
         Log("体力已满，5分钟后再查看体力变化");
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
+        AddTask({ActionId::UpdateStamina, 0, DueTick(kStaminaWait, true), 0});
     }
 
     ReadPrivateRooms(reply, *info->privateRooms);
     const auto untilRestart = static_cast<std::uint32_t>(
         std::clamp(SecondsUntilTomorrow(env_.clock), 0, kLongestRunSeconds));
-    AddTask({22, 0, DueTick(untilRestart, true), 0});
+    AddTask({ActionId::MidnightUpdate, 0, DueTick(untilRestart, true), 0});
 
     MakeDailyClaims(info->messages.get());
 
@@ -215,17 +215,19 @@ void AccountWorker::QueueBarAndStoreTasks(const Cmd2Op2Part6& bar) {
         Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(upgrading->wineId),
                          FormatDuration(upgrading->upgradeSeconds)));
         upgrading->upgradeDueTick = DueTick(upgrading->upgradeSeconds, true);
-        AddTask({5, 0, std::min(upgrading->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
+        AddTask({ActionId::UpgradeStock, 0,
+                 std::min(upgrading->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
     } else {
-        AddTask({5, 0, DueTick(8, true), 0});
+        AddTask({ActionId::UpgradeStock, 0, DueTick(8, true), 0});
     }
 
     player_.mixingSlotsUsed = bar.mixingCount;
     player_.glassLevel = bar.glassLevel;
     const bool slotFree = player_.mixingSlotsUsed < player_.glassLevel + 1;
-    AddTask({6, 0, DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true), 0});
+    AddTask({ActionId::MixWine, 0,
+             DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true), 0});
     if (player_.glassLevel < kTopGlassLevel)
-        AddTask({13, 0, DueTick(12, true), 0});
+        AddTask({ActionId::UpgradeGlass, 0, DueTick(12, true), 0});
     else
         Log("调酒杯已升到顶级！");
 }
@@ -233,7 +235,8 @@ void AccountWorker::QueueBarAndStoreTasks(const Cmd2Op2Part6& bar) {
 void AccountWorker::QueueDeviceTasks(const DeviceList& devices) {
     for (const auto& device : devices.devices) {
         if (!device) continue;
-        const std::uint32_t actionId = device->state == 1 ? 3 : 23;
+        const ActionId actionId =
+            device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment;
         AddTask({actionId, device->deviceId,
                  DueTick(ServerWait(device->secondsToDue, kDeviceWait), true), 0});
     }
@@ -275,7 +278,7 @@ void AccountWorker::ReadPrivateRooms(const std::shared_ptr<const GameMessage>& r
     const auto wait = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
         std::int64_t{lastGuestRefreshTime_} + kGuestRefreshWait - (now + serverTimeOffset_), 0,
         kGuestRefreshWait));
-    AddTask({25, 0, DueTick(wait, true), 0});
+    AddTask({ActionId::RefreshRoomGuests, 0, DueTick(wait, true), 0});
     Log(Poco::format("%s 刷新包房客人！", FormatDuration(wait)));
 
     SetRoomGuests(reply, rooms);
@@ -285,10 +288,10 @@ void AccountWorker::ReadPrivateRooms(const std::shared_ptr<const GameMessage>& r
 void AccountWorker::ReadGarden(const std::shared_ptr<const GameMessage>& reply,
                                const Cmd2Op2& info) {
     SetGardenLists(reply, *info.garden);
-    AddTask({27, 0, DueTick(7, true), 0});
+    AddTask({ActionId::Harvest, 0, DueTick(7, true), 0});
     if (info.waterings->friendCount > 0) {
         SetFriendPlots(reply, *info.waterings);
-        AddTask({29, 0, DueTick(7, true), 0});
+        AddTask({ActionId::WaterPlants, 0, DueTick(7, true), 0});
     }
 }
 
@@ -303,7 +306,7 @@ void AccountWorker::ReloginAndRestart() {
         reloginWaitMinutes_ = std::clamp(reloginWaitMinutes_ * 2, kFirstReloginWaitMinutes,
                                          kLongestReloginWaitMinutes);
         Log(Poco::format("重新登录未能解决问题，%u 分钟后再试。", reloginWaitMinutes_));
-        AddTask({2, 0, DueTick(reloginWaitMinutes_ * 60, true), 0});
+        AddTask({ActionId::UpdateUserInfo, 0, DueTick(reloginWaitMinutes_ * 60, true), 0});
         return;
     }
     Log("自动重登录...");

@@ -1,4 +1,4 @@
-// Visiting friends (action 21): one friend a run, at most 30 a day.
+// Visiting friends: one friend a run, at most 30 a day.
 #include <Poco/Format.h>
 
 #include "automation/account_worker.h"
@@ -32,8 +32,8 @@ void AccountWorker::VisitFriends() {
     }
     if (dayIsFull) {
         Log("今天至少已经访问了 30 个好友了，不再访问好友。");
-        AddTask({21, 0, DueTick(static_cast<std::uint32_t>(SecondsUntilTomorrow(env_.clock)), true),
-                 0});
+        AddTask({ActionId::VisitFriends, 0,
+                 DueTick(static_cast<std::uint32_t>(SecondsUntilTomorrow(env_.clock)), true), 0});
         return;
     }
 
@@ -52,7 +52,7 @@ void AccountWorker::VisitFriends() {
         }
         Log(Poco::format("访问了好友【%s】，获得体力【%u】，获得钞票【%u】", candidate.name,
                          static_cast<std::uint32_t>(visit->stamina), visit->money));
-        AddTask({21, 0, DueTick(300 + env_.random.next(300), true), 0});
+        AddTask({ActionId::VisitFriends, 0, DueTick(300 + env_.random.next(300), true), 0});
 
         std::string visitedText;
         {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUpgradeStockAction = 5;
-constexpr std::uint32_t kMixWineAction = 6;
 constexpr std::uint32_t kMostBoxes = 8;
 constexpr std::uint32_t kNoBoxCost = 99'999'999;
 // A mixing request carries at most this many wines, one per mixing slot.
@@ -89,14 +87,14 @@ void AccountWorker::UpgradeStock() {
         });
     if (wine == wineStore_.end()) {
         Log("目前酒库都不能升级，1 小时后回来查看！");
-        AddTask({kUpgradeStockAction, 0, DueTick(kStockUpgradeWait, true), 0});
+        AddTask({ActionId::UpgradeStock, 0, DueTick(kStockUpgradeWait, true), 0});
         return;
     }
     const auto reply = session_->UpgradeStock(wine->wineId);
     const Cmd14Op1* result = ReplyCase<&GameMessageBody::case14, &Cmd14Union::case1>(reply.get());
     if (!result) {
         Log("库存升级失败，10 分钟后回来查看！");
-        AddTask({kUpgradeStockAction, 0, DueTick(kUpgradeRefusedWait, true), 0});
+        AddTask({ActionId::UpgradeStock, 0, DueTick(kUpgradeRefusedWait, true), 0});
         return;
     }
     player_.money = result->cash;
@@ -108,7 +106,7 @@ void AccountWorker::UpgradeStock() {
     wine->upgradeSeconds = seconds;
     wine->boxes += 1;
     SetBoxValues(*wine);
-    AddTask({kUpgradeStockAction, 0,
+    AddTask({ActionId::UpgradeStock, 0,
              std::min(wine->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
     Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name, FormatDuration(seconds)));
 }
@@ -140,7 +138,7 @@ void AccountWorker::MixWine() {
     }
     if (wines.empty()) {
         Log("所有酒类都已经满库，不需要调制，30 分钟后再回来查看");
-        AddTask({kMixWineAction, 0, DueTick(kMixingWait, true), 0});
+        AddTask({ActionId::MixWine, 0, DueTick(kMixingWait, true), 0});
         return;
     }
 
@@ -161,6 +159,6 @@ void AccountWorker::MixWine() {
     // The next run, due when this mix ends (or at the step's longest wait),
     // finds every slot free.
     player_.mixingSlotsUsed = 0;
-    AddTask({kMixWineAction, 0, DueTick(ServerWait(seconds, kMixingWait), true), 0});
+    AddTask({ActionId::MixWine, 0, DueTick(ServerWait(seconds, kMixingWait), true), 0});
     counters_.AddWines(1);
 }

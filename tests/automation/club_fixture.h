@@ -46,8 +46,9 @@ class ClubTest : public WorkerTest {
     // them from its device list.
     void queueDevices() {
         for (const auto& device : info->devices->devices)
-            worker->AddTask({device->state == 1 ? 3u : 23u, device->deviceId,
-                             worker->DueTick(device->secondsToDue, true), 0});
+            worker->AddTask(
+                {device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment,
+                 device->deviceId, worker->DueTick(device->secondsToDue, true), 0});
     }
 
     static std::string wineName(std::uint32_t id) {
@@ -66,7 +67,7 @@ class ClubTest : public WorkerTest {
                static_cast<std::int64_t>(clock.monotonicMs());
     }
     // The tasks of one action, earliest first.
-    std::vector<ScheduledTask> queuedOf(std::uint32_t actionId) {
+    std::vector<ScheduledTask> queuedOf(ActionId actionId) {
         std::vector<ScheduledTask> tasks;
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) tasks.push_back(task);

@@ -24,9 +24,9 @@ class DataActionsTest : public WorkerTest {
         act();
         return world.requestCount() != before;
     }
-    void expectDueWithin(std::uint32_t actionId, std::uint32_t seconds, std::uint32_t jitterMs) {
+    void expectDueWithin(ActionId actionId, std::uint32_t seconds, std::uint32_t jitterMs) {
         const ScheduledTask task = queuedTask(actionId);
-        ASSERT_NE(task.actionId, 0u) << "no task " << actionId;
+        ASSERT_NE(task.actionId, ActionId{}) << "no task " << actionId;
         EXPECT_GE(task.dueTick, after(seconds)) << actionId;
         EXPECT_LE(task.dueTick, after(seconds) + jitterMs) << actionId;
     }
@@ -48,10 +48,10 @@ TEST_F(DataActionsTest, DataRefreshCopiesTheClubAndQueuesWhatItNoticed) {
     EXPECT_EQ(worker->player().todayRating, 44);
     EXPECT_EQ(worker->player().luxury, 5555);
     EXPECT_EQ(worker->player().clubLevel, 6u);
-    expectDueWithin(16, 3, 2999);   // vampires to confiscate
-    expectDueWithin(15, 2, 2999);   // a vampire to kill
-    expectDueWithin(12, 10, 2999);  // the club level rose
-    expectDueWithin(9, 60, 2999);
+    expectDueWithin(ActionId::ConfiscateVampires, 3, 2999);  // vampires to confiscate
+    expectDueWithin(ActionId::KillVampire, 2, 2999);         // a vampire to kill
+    expectDueWithin(ActionId::UnlockWine, 10, 2999);         // the club level rose
+    expectDueWithin(ActionId::UpdateData, 60, 2999);
     ASSERT_TRUE(view.player());
     EXPECT_TRUE(view.wines());
     EXPECT_TRUE(view.counters());
@@ -66,8 +66,8 @@ TEST_F(DataActionsTest, ExemptVampiresAloneQueueNoConfiscation) {
     });
     makeWorker();
     worker->UpdateData();
-    EXPECT_FALSE(worker->HasTask(16));
-    EXPECT_FALSE(worker->HasTask(15));
+    EXPECT_FALSE(worker->HasTask(ActionId::ConfiscateVampires));
+    EXPECT_FALSE(worker->HasTask(ActionId::KillVampire));
 }
 
 TEST_F(DataActionsTest, AFailedRefreshEndsTheChainSilently) {
@@ -88,7 +88,7 @@ TEST_F(DataActionsTest, StarsOfOrdinaryGuestsAreBookedAndRepeatWithinTenSeconds)
     EXPECT_EQ(worker->counters().exp, before.exp + 5);
     EXPECT_EQ(worker->counters().money, before.money + 20);
     EXPECT_EQ(worker->player().stamina, world.account(kQq).stamina);
-    expectDueWithin(7, 0, 9 * 1000 + 2999);
+    expectDueWithin(ActionId::CollectStars, 0, 9 * 1000 + 2999);
 }
 
 TEST_F(DataActionsTest, ALargeStarThatTurnsUpAHeartHandsItToTheHeartAction) {
@@ -100,7 +100,7 @@ TEST_F(DataActionsTest, ALargeStarThatTurnsUpAHeartHandsItToTheHeartAction) {
     ASSERT_EQ(view.logs().size(), 2u);
     EXPECT_EQ(view.logs()[0], "点击【普通客人】大星星，增加经验 10，增加钞票 40");
     EXPECT_EQ(view.logs()[1], "出现吸血鬼红心！");
-    EXPECT_EQ(queuedTask(8).param, 3u);
+    EXPECT_EQ(queuedTask(ActionId::CollectVampireHeart).param, 3u);
 }
 
 TEST_F(DataActionsTest, StarsRestAtTheStaminaReserve) {
@@ -109,7 +109,7 @@ TEST_F(DataActionsTest, StarsRestAtTheStaminaReserve) {
     loadedWorker();
     EXPECT_FALSE(sends([&] { worker->CollectStars(); }));
     EXPECT_EQ(view.logs(), std::vector<std::string>{"体力达到限制条件，30 分钟后再开始收集星星"});
-    expectDueWithin(7, 1800, 2999);
+    expectDueWithin(ActionId::CollectStars, 1800, 2999);
 }
 
 TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
@@ -136,8 +136,8 @@ TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
         if (c.deleted) expected.push_back("删除了好友 路人甲（10005），奢华度 100");
         expected.push_back("好友扫描完毕，查看雇佣状态...");
         EXPECT_EQ(view.logs(), expected);
-        expectDueWithin(20, 5, 2999);
-        expectDueWithin(21, 15, 2999);
+        expectDueWithin(ActionId::HireFriends, 5, 2999);
+        expectDueWithin(ActionId::VisitFriends, 15, 2999);
         worker.reset();
         world.addAccount(kQq, kSkey);
     }
@@ -187,7 +187,7 @@ TEST_F(DataActionsTest, TheLotteryLogsItsPrizeOnceAndIsSilentWhenRefused) {
     worker->DailyLottery();
     worker->DailyLottery();
     EXPECT_EQ(view.logs(), std::vector<std::string>{"摇奖获得钞票 888"});
-    EXPECT_FALSE(worker->HasTask(18));
+    EXPECT_FALSE(worker->HasTask(ActionId::DailyLottery));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint32_t kCollect = 3;
-constexpr std::uint32_t kRepair = 23;
+constexpr ActionId kCollect = ActionId::CollectMoney;
+constexpr ActionId kRepair = ActionId::RepairEquipment;
 constexpr std::uint32_t kJitterMs = 1234;
 const std::string kNoStamina = "没有体力了，30 分钟后再来查看！";
 
@@ -21,7 +21,7 @@ class DevicesTest : public ClubTest {
         random.value = kJitterMs;
         view.clearLogs();
     }
-    void run(std::uint32_t actionId, std::uint32_t deviceId) {
+    void run(ActionId actionId, std::uint32_t deviceId) {
         if (actionId == kCollect)
             worker->CollectMoney(deviceId);
         else
@@ -70,7 +70,7 @@ TEST_F(DevicesTest, ARepairHandsTheDeviceBackToCollection) {
 TEST_F(DevicesTest, WithoutAUsableAnswerNothingChangesAndTheDeviceWaitsLong) {
     struct Case {
         const char* name;
-        std::uint32_t actionId;
+        ActionId actionId;
         std::uint32_t deviceId;
         std::function<void()> fault;
     };
@@ -106,8 +106,8 @@ TEST_F(DevicesTest, WithoutAUsableAnswerNothingChangesAndTheDeviceWaitsLong) {
 
 TEST_F(DevicesTest, WithoutStaminaNoRequestGoesOutAndTheDeviceWaitsHalfAnHour) {
     for (const std::int32_t stamina : {0, -3}) {
-        for (const std::uint32_t actionId : {kCollect, kRepair}) {
-            SCOPED_TRACE(testing::Message() << "stamina " << stamina << ", action " << actionId);
+        for (const ActionId actionId : {kCollect, kRepair}) {
+            SCOPED_TRACE(testing::Message() << "stamina " << stamina << ", " << actionId);
             worker->Restart();
             view.clearLogs();
             state->player().stamina = stamina;

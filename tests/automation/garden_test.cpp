@@ -75,7 +75,8 @@ TEST_F(GardenTest, SeedsAreBoughtWhenNoneAreLeftOrFewerThanTheRestockMark) {
         EXPECT_EQ(seedsInBag(kRose), c.left) << c.name;
         EXPECT_EQ(state().gardenPlots()[0].itemId, c.planted ? kRose : 0u) << c.name;
         EXPECT_EQ(world.account(kQq).plots[0].itemId, c.planted ? kRose : 0u) << c.name;
-        EXPECT_EQ(queuedTask(28).dueTick, clock.monotonicMs() + 5000) << c.name;
+        EXPECT_EQ(queuedTask(ActionId::PlantOrnamental).dueTick, clock.monotonicMs() + 5000)
+            << c.name;
     }
 }
 
@@ -106,7 +107,7 @@ TEST_F(GardenTest, RipePlotsAreHarvestedAndTheListsTakenFromTheLastHarvest) {
     EXPECT_EQ(state().gardenPlots()[2].itemId, 0u);
     ASSERT_EQ(state().gardenSeeds().size(), 2u);
     EXPECT_EQ(state().gardenSeedCounts(), (std::vector<std::uint32_t>{7, 2}));
-    EXPECT_EQ(queuedTask(26).dueTick, clock.monotonicMs() + 5000);
+    EXPECT_EQ(queuedTask(ActionId::Plant).dueTick, clock.monotonicMs() + 5000);
 }
 
 TEST_F(GardenTest, AFailedHarvestLeavesTheListsAndStillQueuesPlanting) {
@@ -115,7 +116,7 @@ TEST_F(GardenTest, AFailedHarvestLeavesTheListsAndStillQueuesPlanting) {
 
     EXPECT_EQ(logsOf([&] { worker->Harvest(); }), Strings{});
     EXPECT_EQ(state().gardenPlots()[0].itemId, kRose);
-    EXPECT_EQ(queuedTask(26).dueTick, clock.monotonicMs() + 5000);
+    EXPECT_EQ(queuedTask(ActionId::Plant).dueTick, clock.monotonicMs() + 5000);
 }
 
 TEST_F(GardenTest, RipeOrnamentsAreClearedAndEmptySlotsRefilledFromTheStore) {
@@ -153,7 +154,7 @@ TEST_F(GardenTest, TheNextHarvestIsDueWhenTheFirstPlotRipens) {
     for (const Case& c : cases) {
         startWith(c.plots, {});
         worker->PlantOrnamental();
-        EXPECT_EQ(queuedTask(27).dueTick, clock.monotonicMs() + c.dueInMs) << c.name;
+        EXPECT_EQ(queuedTask(ActionId::Harvest).dueTick, clock.monotonicMs() + c.dueInMs) << c.name;
     }
 }
 
@@ -195,7 +196,7 @@ TEST_F(GardenTest, HarvestPlantingAndOrnamentsFollowOneAnotherThroughTheLoop) {
     startWorker();
     loadPicture();
     const std::uint32_t growingUntil = world.account(kQq).plots[2].readyAt;
-    worker->AddTask({27, 0, clock.monotonicMs() + 1, 0});
+    worker->AddTask({ActionId::Harvest, 0, clock.monotonicMs() + 1, 0});
 
     ASSERT_TRUE(runUntil([&] { return view.logged("种植了一个【玫瑰】到观赏区（1）"); }, 200));
     for (const char* text : {"收获了【玫瑰】（2）", "种植了一个【玫瑰】", "铲除了【郁金香】（1）",
@@ -203,7 +204,7 @@ TEST_F(GardenTest, HarvestPlantingAndOrnamentsFollowOneAnotherThroughTheLoop) {
         EXPECT_TRUE(view.logged(text)) << text;
     // Every plot grows now; the first ripens with the plot that grew all
     // along. The pass has slept since the task was queued.
-    const std::int64_t due = static_cast<std::int64_t>(queuedTask(27).dueTick);
+    const std::int64_t due = static_cast<std::int64_t>(queuedTask(ActionId::Harvest).dueTick);
     const std::int64_t expected =
         static_cast<std::int64_t>(clock.monotonicMs()) + 1000ll * (growingUntil - now());
     EXPECT_NEAR(due, expected, 1000);

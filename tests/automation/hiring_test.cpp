@@ -155,7 +155,7 @@ TEST_F(HiringTest, TimersFreeRunOutPostsAndAskForHiringTenSecondsLater) {
             EXPECT_EQ(staff.hiredName[4].empty(), c.freed) << c.name;
             EXPECT_EQ(staff.hireStart[4] == 0, c.freed) << c.name;
         }
-        const ScheduledTask hiring = queuedTask(20);
+        const ScheduledTask hiring = queuedTask(ActionId::HireFriends);
         EXPECT_EQ(hiring.dueTick != 0, c.hiringQueued) << c.name;
         if (c.hiringQueued) {
             EXPECT_EQ(hiring.dueTick, clock.monotonicMs() + 10'000) << c.name;

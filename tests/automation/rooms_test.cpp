@@ -57,15 +57,15 @@ TEST_F(RoomsTest, ReceptionResultsAreLoggedAndEveryFreeRoomIsStillTried) {
             if (c.refused) account.refusedRequests = {{39, 12}, {39, 24}};
         });
         if (c.broken) world.setFault(sim::GameWorld::Fault::TruncatedFrame);
-        worker->AddTask({25, 0, clock.monotonicMs() + 60'000, 0});
+        worker->AddTask({ActionId::RefreshRoomGuests, 0, clock.monotonicMs() + 60'000, 0});
 
         EXPECT_EQ(logsOf([&] { worker->ReceiveRoomGuests(); }), (Strings{c.logged, c.logged}))
             << c.name;
         world.setFault(sim::GameWorld::Fault::None);
         for (const auto& room : state().rooms()) EXPECT_EQ(room->guestId, 0u) << c.name;
         // A wrong guest id starts the account afresh.
-        EXPECT_EQ(worker->HasTask(25), !c.restarts) << c.name;
-        EXPECT_EQ(worker->HasTask(2), c.restarts) << c.name;
+        EXPECT_EQ(worker->HasTask(ActionId::RefreshRoomGuests), !c.restarts) << c.name;
+        EXPECT_EQ(worker->HasTask(ActionId::UpdateUserInfo), c.restarts) << c.name;
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(RoomsTest, TwoFreeRoomsQueueTwoReceptionsAndTheFirstServesBoth) {
     EXPECT_EQ(logsOf([&] { worker->UpdatePrivateRooms(); }),
               (Strings{"包房（1）正在接待，等待 " + FormatDuration(1000) + " ",
                        "包房（2）空闲，准备开始接待……", "包房（3）空闲，准备开始接待……"}));
-    const auto receptions = queuedOf(24);
+    const auto receptions = queuedOf(ActionId::ReceiveRoomGuests);
     ASSERT_EQ(receptions.size(), 2u);
     for (const ScheduledTask& task : receptions)
         EXPECT_EQ(task.dueTick, clock.monotonicMs() + 2000);
@@ -190,7 +190,7 @@ TEST_F(RoomsTest, AFailedRoomStatusStopsTheRoomTimers) {
               (Strings{"包房刷新失败，停止包房功能！", "包房刷新失败，停止包房功能！"}));
     EXPECT_EQ(state().roomsStopped(), 1u);
     worker->CheckRoomTimers();
-    EXPECT_FALSE(worker->HasTask(31));
+    EXPECT_FALSE(worker->HasTask(ActionId::UpdatePrivateRooms));
 
     // A status reply without its case is passed over in silence.
     world.editAccount(kQq, [](sim::GameAccount& account) {
@@ -299,7 +299,7 @@ TEST_F(RoomsTest, TheFreeRefreshRepeatsEveryTwoHoursWhileItSucceeds) {
         });
 
         EXPECT_EQ(logsOf([&] { worker->RefreshRoomGuests(); }), c.logged) << c.name;
-        const ScheduledTask next = queuedTask(25);
+        const ScheduledTask next = queuedTask(ActionId::RefreshRoomGuests);
         EXPECT_EQ(next.dueTick != 0, c.repeats) << c.name;
         if (c.repeats) {
             EXPECT_EQ(next.dueTick, clock.monotonicMs() + 7'200'000) << c.name;
@@ -314,15 +314,18 @@ TEST_F(RoomsTest, RoomTimersAskForARoomStatusWhenARoomNeedsService) {
         const char* name;
         std::size_t rooms;
         std::int64_t leftInFirstRoom;  // < 0: no guest
-        std::uint32_t alreadyQueued;   // 0: nothing
+        ActionId alreadyQueued;        // ActionId{}: nothing
         bool stopped;
         bool asks;
     };
     const Case cases[] = {
-        {"no rooms", 0, -1, 0, false, false},       {"serving", 1, 60, 0, false, false},
-        {"service over", 1, 0, 0, false, true},     {"free room", 1, -1, 0, false, true},
-        {"status queued", 1, -1, 31, false, false}, {"reception queued", 1, -1, 24, false, false},
-        {"rooms stopped", 1, -1, 0, true, false},
+        {"no rooms", 0, -1, {}, false, false},
+        {"serving", 1, 60, {}, false, false},
+        {"service over", 1, 0, {}, false, true},
+        {"free room", 1, -1, {}, false, true},
+        {"status queued", 1, -1, ActionId::UpdatePrivateRooms, false, false},
+        {"reception queued", 1, -1, ActionId::ReceiveRoomGuests, false, false},
+        {"rooms stopped", 1, -1, {}, true, false},
     };
     random.value = 3;
     for (const Case& c : cases) {
@@ -334,11 +337,14 @@ TEST_F(RoomsTest, RoomTimersAskForARoomStatusWhenARoomNeedsService) {
             room.startTime = static_cast<std::uint32_t>(now() + c.leftInFirstRoom - 1200);
         }
         state().roomsStopped() = c.stopped ? 1 : 0;
-        if (c.alreadyQueued) worker->AddTask({c.alreadyQueued, 0, clock.monotonicMs() + 9000, 0});
+        if (c.alreadyQueued != ActionId{})
+            worker->AddTask({c.alreadyQueued, 0, clock.monotonicMs() + 9000, 0});
 
         worker->CheckRoomTimers();
-        const auto status = queuedOf(31);
-        EXPECT_EQ(status.size(), c.asks || c.alreadyQueued == 31 ? 1u : 0u) << c.name;
+        const auto status = queuedOf(ActionId::UpdatePrivateRooms);
+        EXPECT_EQ(status.size(),
+                  c.asks || c.alreadyQueued == ActionId::UpdatePrivateRooms ? 1u : 0u)
+            << c.name;
         if (c.asks) {
             EXPECT_EQ(status[0].dueTick, clock.monotonicMs() + 3003) << c.name;
         }

@@ -46,7 +46,7 @@ TEST_F(VisitsTest, VisitsOneFriendARunAndComesBackFiveToTenMinutesLater) {
         EXPECT_EQ(logsOf([&] { worker->VisitFriends(); }),
                   Strings{"访问了好友【阿明】，获得体力【1】，获得钞票【50】"});
         EXPECT_EQ(world.requestCount() - requests, 1u);
-        EXPECT_EQ(queuedTask(21).dueTick, clock.monotonicMs() + c.dueInMs);
+        EXPECT_EQ(queuedTask(ActionId::VisitFriends).dueTick, clock.monotonicMs() + c.dueInMs);
         EXPECT_EQ(worker->VisitedFriendsSnapshot(), std::set<std::uint32_t>{10002});
         EXPECT_EQ(saved().hadVisitFrd, "10002");
         EXPECT_EQ(saved().lastVisitFrd, todayStamp());
@@ -81,7 +81,7 @@ TEST_F(VisitsTest, ThirtyVisitsADayAtMost) {
             EXPECT_EQ(logs, Strings{"访问了好友【阿明】，获得体力【1】，获得钞票【50】"});
         } else {
             EXPECT_EQ(logs, Strings{"今天至少已经访问了 30 个好友了，不再访问好友。"});
-            EXPECT_EQ(queuedTask(21).dueTick,
+            EXPECT_EQ(queuedTask(ActionId::VisitFriends).dueTick,
                       clock.monotonicMs() + 1000ull * SecondsUntilTomorrow(clock));
         }
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUpgradeStock = 5;
-constexpr std::uint32_t kMixWine = 6;
 constexpr std::uint32_t kJitterMs = 777;
 constexpr std::uint32_t kNoBoxCost = 99'999'999;
 const std::string kNothingToUpgrade = "目前酒库都不能升级，1 小时后回来查看！";
@@ -104,7 +102,7 @@ TEST_F(WineStoreTest, AStockUpgradeAddsABoxAndComesBackWhenItEnds) {
     EXPECT_EQ(upgraded.capacity, 1050u);
     EXPECT_EQ(upgraded.nextBoxCost, 4000u);
     EXPECT_EQ(upgraded.upgradeSeconds, 3600u);
-    const auto next = queuedOf(kUpgradeStock);
+    const auto next = queuedOf(ActionId::UpgradeStock);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].dueTick, upgraded.upgradeDueTick);
     EXPECT_EQ(dueInMs(next[0]), 3'600'000 + kJitterMs);
@@ -153,7 +151,7 @@ TEST_F(WineStoreTest, OnlyAWineBelowTheBoxLimitThatTheMoneyAffordsIsUpgraded) {
         } else {
             EXPECT_EQ(world.requestCount(), requests);
             EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToUpgrade});
-            EXPECT_EQ(dueInMs(queuedTask(kUpgradeStock)), 3'600'000 + kJitterMs);
+            EXPECT_EQ(dueInMs(queuedTask(ActionId::UpgradeStock)), 3'600'000 + kJitterMs);
         }
     }
 }
@@ -174,13 +172,13 @@ TEST_F(WineStoreTest, ARefusedUpgradeChangesNothingAndTriesAgainInTenMinutes) {
         EXPECT_EQ(view.logs(), std::vector<std::string>{"库存升级失败，10 分钟后回来查看！"});
         EXPECT_EQ(state->wineStore()[0].boxes, 2u);
         EXPECT_EQ(worker->player().money, 50000u);
-        EXPECT_EQ(dueInMs(queuedTask(kUpgradeStock)), 600'000 + kJitterMs);
+        EXPECT_EQ(dueInMs(queuedTask(ActionId::UpgradeStock)), 600'000 + kJitterMs);
     }
 }
 
 TEST_F(WineStoreTest, BoxesAreAddedOneUpgradeAfterTheOtherUpToTheLimit) {
     worker->SetRunState(AccountWorker::kRunning);
-    worker->AddTask({kUpgradeStock, 0, clock.monotonicMs(), 0});
+    worker->AddTask({ActionId::UpgradeStock, 0, clock.monotonicMs(), 0});
     runFor(3 * 3600);
 
     const sim::GameAccount account = world.account(kQq);
@@ -192,7 +190,7 @@ TEST_F(WineStoreTest, BoxesAreAddedOneUpgradeAfterTheOtherUpToTheLimit) {
     EXPECT_EQ(logs[0], "正在升级【啤酒】库存， 1 小时 后结束");
     EXPECT_EQ(logs[1], "正在升级【啤酒】库存， 1 小时 后结束");
     EXPECT_EQ(logs[2], kNothingToUpgrade);
-    EXPECT_EQ(queuedOf(kUpgradeStock).size(), 1u);
+    EXPECT_EQ(queuedOf(ActionId::UpgradeStock).size(), 1u);
 }
 
 TEST_F(WineStoreTest, LowWinesFillTheFreeSlotsOfTheGlass) {
@@ -244,7 +242,7 @@ TEST_F(WineStoreTest, LowWinesFillTheFreeSlotsOfTheGlass) {
         if (c.mixed.empty()) {
             EXPECT_EQ(world.requestCount(), requests);
             EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToMix});
-            EXPECT_EQ(dueInMs(queuedTask(kMixWine)), 1'800'000 + kJitterMs);
+            EXPECT_EQ(dueInMs(queuedTask(ActionId::MixWine)), 1'800'000 + kJitterMs);
         } else {
             EXPECT_EQ(lastMixRequest(), c.mixed);
         }
@@ -289,7 +287,7 @@ TEST_F(WineStoreTest, AMixTakesTheNewBarStateAndComesBackWhenItEnds) {
     EXPECT_EQ(worker->player().mixingSlotsUsed, 0u);
     EXPECT_EQ(state->mixingWineIds(), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(state->mixingRecordCount(), 10u);
-    EXPECT_EQ(dueInMs(queuedTask(kMixWine)), 1'800'000 + kJitterMs);
+    EXPECT_EQ(dueInMs(queuedTask(ActionId::MixWine)), 1'800'000 + kJitterMs);
 
     // When the mix has ended the wines are full, and the next look finds
     // nothing to mix.
@@ -314,7 +312,7 @@ TEST_F(WineStoreTest, ARefusedMixIsSilentAndEndsTheChain) {
 
         EXPECT_EQ(lastMixRequest(), std::vector<std::uint8_t>{12});
         EXPECT_TRUE(view.logs().empty());
-        EXPECT_FALSE(worker->HasTask(kMixWine));
+        EXPECT_FALSE(worker->HasTask(ActionId::MixWine));
         EXPECT_EQ(worker->counters().winesMixed, 0u);
     }
 }

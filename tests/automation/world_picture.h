@@ -65,7 +65,7 @@ class WorldPictureTest : public WorkerTest {
                     {id, count, resources.GetSeedName(id), "种子", kSeedCategory});
     }
 
-    std::vector<ScheduledTask> queuedOf(std::uint32_t actionId) {
+    std::vector<ScheduledTask> queuedOf(ActionId actionId) {
         std::vector<ScheduledTask> tasks;
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) tasks.push_back(task);

@@ -15,11 +15,12 @@
 #include "app/gui/account_page/list_pages.h"
 #include "platform/code_page.h"
 #include "platform/ui/tab_sheet.h"
+#include "tests/support/action_id_print.h"
 
 namespace {
 
-std::vector<std::uint32_t> queuedActions(AccountWorker& worker) {
-    std::vector<std::uint32_t> ids;
+std::vector<ActionId> queuedActions(AccountWorker& worker) {
+    std::vector<ActionId> ids;
     for (TaskQueue queue = worker.QueueSnapshot(); !queue.empty(); queue.pop())
         ids.push_back(queue.top().actionId);
     std::sort(ids.begin(), ids.end());
@@ -196,14 +197,18 @@ TEST_F(AccountPageTest, AResumeKeepsTheQueueAndAStartAfterAStopRenewsIt) {
     startPage();
     AccountWorker& worker = *page->worker();
     page->OnBnClickedStartScan();
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
-    worker.AddTask({4, 0, clock.monotonicMs() + 60'000, 0});
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo}));
+    worker.AddTask({ActionId::UpdateWineStore, 0, clock.monotonicMs() + 60'000, 0});
     page->OnBnClickedStartScan();  // pause
     page->OnBnClickedStartScan();  // resume
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2, 4}));
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo,
+                                     ActionId::UpdateWineStore}));
     page->OnBnClickedStopScan();
     page->OnBnClickedStartScan();
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo}));
 }
 
 TEST_F(AccountPageTest, OpenGameOpensTheGamePageOfTheInstallationsWebHost) {

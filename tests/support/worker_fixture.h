@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_id_print.h"
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "fake_clock.h"
@@ -135,7 +136,7 @@ class WorkerTest : public ::testing::Test {
     }
 
     // The earliest queued task of the action; dueTick 0 when there is none.
-    ScheduledTask queuedTask(std::uint32_t actionId) {
+    ScheduledTask queuedTask(ActionId actionId) {
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) return task;
         return {};
