@@ -10,7 +10,6 @@
 #include "records/sent/cmd24.h"
 #include "sim/game_world_club.h"
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_state_access.h"
 #include "transport/game_session.h"
 
 // A worker with the world's tables loaded, whose account state is read from
@@ -20,7 +19,7 @@ class ClubTest : public WorkerTest {
     AccountWorker& makeClub() {
         makeWorker();
         loadWorldTables();
-        state = std::make_unique<WorkerStateAccess>(*worker);
+        state = &worker->state();
         return *worker;
     }
 
@@ -30,16 +29,17 @@ class ClubTest : public WorkerTest {
         info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(userInfo.get());
         ASSERT_NE(info, nullptr);
         const sim::GameAccount account = world.account(kQq);
-        PlayerState& player = state->player();
+        PlayerState& player = state->player;
         player.money = account.cash;
         player.gold = account.gold;
         player.stamina = account.stamina;
         player.maxStamina = account.maxStamina;
         player.glassLevel = info->bar->glassLevel;
         player.mixingSlotsUsed = info->bar->mixingCount;
-        for (const auto& item : info->items->items) worker->SetItemCount(item->itemId, item->count);
-        worker->LoadWineStore(*info->wineStore);
-        worker->SetMixingRecords(userInfo, *info->bar);
+        for (const auto& item : info->items->items)
+            actions::SetItemCount(worker->Context(), item->itemId, item->count);
+        actions::LoadWineStore(worker->Context(), *info->wineStore);
+        worker->state().SetMixingRecords(userInfo, *info->bar);
     }
 
     // One collection or repair per device, as the user-info action queues
@@ -74,7 +74,7 @@ class ClubTest : public WorkerTest {
         return tasks;
     }
 
-    std::unique_ptr<WorkerStateAccess> state;
+    AccountState* state = nullptr;
     std::shared_ptr<const GameMessage> userInfo;
     const Cmd2Op2* info = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_state_access.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ class SimulatedDayTest : public WorkerTest {
         // Nothing in the game's answers sets the watering counter: the
         // watering action only counts it down. Give it some, as a page
         // would have to, so that the friends' plots get their water.
-        WorkerStateAccess(*worker).player().helpStamina = 50;
+        worker->state().player.helpStamina = 50;
         // Nothing in the program queues the wine store update; the test does.
         worker->AddTask({ActionId::UpdateWineStore, 0, worker->DueTick(30, false), 0});
 

@@ -119,8 +119,8 @@ TEST_F(UserInfoTest, AFreshAccountLogsWhatItReadAndShowsThePlayer) {
     EXPECT_EQ(shown->luxury, 4500);
     EXPECT_EQ(shown->todayRating, 30);
     EXPECT_EQ(shown->sceneName, "海滨大道");
-    EXPECT_EQ(worker->player().lastTipTime, world.account(kQq).lastTips);
-    EXPECT_EQ(worker->player().glassLevel, 1u);
+    EXPECT_EQ(worker->state().player.lastTipTime, world.account(kQq).lastTips);
+    EXPECT_EQ(worker->state().player.glassLevel, 1u);
 }
 
 TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
@@ -252,7 +252,7 @@ TEST_F(UserInfoTest, StaffPostsAndRoomsFromTheReply) {
     });
     runFirstActions();
 
-    const StaffState& staff = worker->staff();
+    const StaffState& staff = worker->state().staff;
     EXPECT_EQ(staff.hiredQq[1], 10002u);
     EXPECT_EQ(staff.hireStart[1], now() - 100);
     EXPECT_EQ(staff.hiredQq[3], 0u);

@@ -12,6 +12,7 @@
 
 #include "action_id_print.h"
 #include "automation/account_worker.h"
+#include "automation/actions.h"
 #include "automation/res_manager.h"
 #include "fake_clock.h"
 #include "platform_doubles.h"
