@@ -309,10 +309,10 @@ TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {
     counters.winesMixed = 2;
     const std::uint64_t now = 1'000'000;
     TaskQueue tasks;
-    tasks.push({6, 0, now + 90'500, 0});
-    tasks.push({1, 0, now - 10, 0});
-    tasks.push({4, 0, now, 0});
-    tasks.push({2, 0, now + 3'661'000, 0});
+    tasks.push({ActionId::MixWine, 0, now + 90'500, 0});
+    tasks.push({ActionId::UpdateClubStatus, 0, now - 10, 0});
+    tasks.push({ActionId::UpdateWineStore, 0, now, 0});
+    tasks.push({ActionId::UpdateUserInfo, 0, now + 3'661'000, 0});
     WineStoreEntry wine;
     wine.name = "莫吉托";
     wine.level = 3;
