@@ -18,6 +18,7 @@ const Cmd29Op2* DeviceResult(const std::unique_ptr<GameMessage>& reply) {
     return ReplyCase<&GameMessageBody::case29, &Cmd29Union::case2>(reply.get());
 }
 
+// The device's next collection after a collection or a repair.
 void QueueNextCollection(const ActionContext& c, std::uint32_t deviceId,
                          std::uint32_t waitSeconds) {
     if (c.state.player.stamina <= 0) {

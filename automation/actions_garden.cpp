@@ -34,6 +34,7 @@ std::string SeedName(const ActionContext& c, std::uint32_t seedId) {
     return c.resources.SeedLabel(seedId);
 }
 
+// Buys ten of the seed; true when the purchase went through.
 bool BuySeeds(const ActionContext& c, ItemEntry& seed) {
     const auto reply = c.session.BuyItem(seed.itemId, kSeedsPerPurchase);
     if (!ReplyCase<&GameMessageBody::case5, &Cmd5Union::case7>(reply.get())) return false;

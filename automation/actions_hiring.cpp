@@ -28,6 +28,7 @@ constexpr std::array<const char*, StaffState::kRoles> kHiredTexts{
     "雇佣了【%s】作为 DJ", "雇佣了【%s】作为调酒师", "雇佣了【%s】作为服务生",
     "雇佣了【%s】作为保安", "雇佣了【%s】作为领舞"};
 
+// Walks the friends until one takes the free post.
 void HireForRole(const ActionContext& c, std::uint32_t role) {
     for (FriendEntry& candidate : c.state.friends) {
         if (candidate.hiredBy != 0) continue;
@@ -46,6 +47,7 @@ void HireForRole(const ActionContext& c, std::uint32_t role) {
     }
 }
 
+// Completes the staff's names, runs the timers, refreshes the hire panel.
 void UpdateStaff(const ActionContext& c) {
     for (std::size_t role = 0; role < StaffState::kRoles; ++role) {
         if (!c.state.staff.hiredName[role].empty() || c.state.staff.hiredQq[role] == 0) continue;

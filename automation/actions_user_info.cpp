@@ -41,6 +41,8 @@ bool FitsU32(const UInt64Value* value) {
     return value && value->Value() <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// The steps of the user-info action (UpdateUserInfo, below).
+
 void ReadStaff(const ActionContext& c, const Cmd2Op2Part12& staff) {
     for (const auto& entry : staff.staff) {
         if (!entry || entry->roleIndex >= StaffState::kRoles) continue;
@@ -222,6 +224,8 @@ void ReadGarden(const ActionContext& c, const std::shared_ptr<const GameMessage>
     }
 }
 
+// No usable user-info reply: log in again and restart, or give up; or,
+// when the last re-login did not help, ask again after a wait.
 void ReloginAndRestart(const ActionContext& c) {
     // A reply cut off by the worker's stop says nothing about the session.
     if (StopSignal::currentRequested()) return;

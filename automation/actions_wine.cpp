@@ -26,6 +26,7 @@ constexpr std::size_t kMixingSlots = 10;
 constexpr std::uint8_t kPurpleSlot = 4;
 constexpr std::uint32_t kUpgradeRefusedWait = 600;
 
+// Capacity and next box cost from the wine's box count.
 void SetBoxValues(const ActionContext& c, WineStoreEntry& wine) {
     // The first eight wines come in larger boxes.
     wine.capacity = wine.boxes * (wine.wineId <= 8 ? 350 : 250);
@@ -38,6 +39,7 @@ void SetBoxValues(const ActionContext& c, WineStoreEntry& wine) {
         wine.nextBoxCost = row->boxUpgrades[entry]->cost;
 }
 
+// Forgets box upgrades whose due tick has passed.
 void ClearFinishedStockUpgrades(const ActionContext& c) {
     const std::uint64_t now = c.clock.monotonicMs();
     for (WineStoreEntry& wine : c.state.wineStore)
