@@ -4,9 +4,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "automation/reply_list.h"
+#include "records/fwd.h"
 #include "transport/friend_entry.h"
 
 // The worker's picture of one account. Texts are UTF-8 (names as the game
@@ -97,6 +102,62 @@ struct PrivateRoomEntry {
             std::int64_t{startTime} + std::int64_t{durationMinutes} * 60 - now, INT32_MIN,
             INT32_MAX));
     }
+};
+
+// Everything the actions know of the account: what the game last reported
+// and what the actions keep between runs. Written by the worker thread only;
+// tests build one to start an action from a state of their choosing.
+struct AccountState {
+    PlayerState player;
+    StaffState staff;
+    SessionCounters counters;
+    std::vector<WineStoreEntry> wineStore;
+    std::vector<FriendEntry> friends;
+    std::vector<ItemEntry> items;
+    std::vector<PrivateRoomEntry> privateRooms;
+    std::vector<std::uint32_t> mixingWineIds;
+    std::vector<std::uint32_t> unlockedGuestTypes;
+    // Owners whose vampires are left alone (an option of the account).
+    std::set<std::uint32_t> checkVampireIds;
+    std::uint32_t vampireCount = 0;
+    std::uint32_t newbieRewardState = 0;
+    std::uint32_t lastGuestRefreshTime = 0;
+    std::uint32_t roomsStopped = 0;
+    std::uint32_t serverTime = 0;
+    std::int32_t serverTimeOffset = 0;
+    // A re-login awaits its first user-info answer; the wait in minutes
+    // after the last re-login that did not help (0: none yet).
+    bool reloginUnproven = false;
+    std::uint32_t reloginWaitMinutes = 0;
+
+    // Records of replies, each list kept with the reply that owns it.
+    // The ten mixing slots of the latest wine bar state.
+    ReplyList<Cmd2Op2Part6Part1Item> mixingRecords;
+    // The vampires others placed in the club, as the latest data refresh
+    // reported them.
+    ReplyList<Cmd25Op2Part1> vampireRecords;
+    // The waiting guests and orders of the private rooms.
+    ReplyList<PrivateRoomStatePart4Item> roomGuestList;
+    ReplyList<PrivateRoomStatePart4Item> roomGuestOrders;
+    // The garden's plots, crops in store and ornamental slots.
+    ReplyList<Cmd48Op4Item> gardenPlots;
+    ReplyList<Cmd48Op2Part1Item> gardenSeeds;
+    // The counts of gardenSeeds, drawn down as the ornamental area is planted.
+    std::vector<std::uint32_t> gardenSeedCounts;
+    ReplyList<Cmd48Op7Item> ornamentalPlots;
+    // Friends whose plots can be watered.
+    ReplyList<Cmd2Op2Part34Item> friendPlots;
+
+    // Each call replaces the lists' whole content; `reply` owns the records.
+    // Also takes the ids of the wines being mixed: every caller replaces both.
+    void SetMixingRecords(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2Part6& bar);
+    void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
+    void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
+    void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);
+    void SetGardenSeeds(std::shared_ptr<const GameMessage> reply, const Cmd48Op2Part1& seeds);
+    void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
+
+    bool HasUnlockedGuestType(std::uint32_t type) const;
 };
 
 // What the party thread may see of the player, apart from the worker's own

@@ -1,5 +1,6 @@
 #include "automation/account_worker.h"
 
+#include <Poco/Format.h>
 #include <Poco/NumberParser.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
@@ -7,10 +8,10 @@
 #include <array>
 #include <optional>
 
+#include "automation/actions.h"
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
-#include "protocol/macros.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
@@ -33,71 +34,89 @@ std::vector<std::uint32_t> ParseNumberList(const std::string& text) {
     return numbers;
 }
 
+// "10001,10002": the numbers in ascending order, no trailing comma.
+std::string VisitedText(const std::set<std::uint32_t>& visited) {
+    std::string text;
+    for (std::uint32_t qq : visited) text += Poco::format("%u,", qq);
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+// Adapts an action to the dispatch table's shape.
+template <void (*Action)(const ActionContext&)>
+void Run(const ActionContext& c, std::uint32_t) {
+    Action(c);
+}
+template <void (*Action)(const ActionContext&, std::uint32_t)>
+void RunWithParam(const ActionContext& c, std::uint32_t param) {
+    Action(c, param);
+}
+
 }  // namespace
 
 // Which handler runs for an action id, and the options that gate it when it
 // is queued and when it falls due (null: no gate).
 struct AccountWorker::Dispatch {
     using Option = std::int32_t UserConfig::*;
-    void (*run)(AccountWorker&, std::uint32_t param) = nullptr;
+    ActionId actionId{};
+    void (*run)(const ActionContext&, std::uint32_t param) = nullptr;
     Option queueGate = nullptr;
     Option dueGate = nullptr;
 
-    static const Dispatch* Find(std::uint32_t actionId);
+    // Null for an action without a handler.
+    static const Dispatch* Find(ActionId actionId);
 };
 
-const AccountWorker::Dispatch* AccountWorker::Dispatch::Find(std::uint32_t actionId) {
-    using W = AccountWorker;
+const AccountWorker::Dispatch* AccountWorker::Dispatch::Find(ActionId actionId) {
+    using A = ActionId;
     using U = UserConfig;
-#define KUVO_ACTION(call)           \
-    [](W& w, std::uint32_t param) { \
-        (void)param;                \
-        w.call;                     \
-    }
-    static const std::array<Dispatch, 32> table = {{
-        {},                                                                                    // 0
-        {KUVO_ACTION(UpdateClubStatus()), nullptr, nullptr},                                   // 1
-        {KUVO_ACTION(UpdateUserInfo()), nullptr, nullptr},                                     // 2
-        {KUVO_ACTION(CollectMoney(param)), &U::autoCommercialMoney, &U::autoCommercialMoney},  // 3
-        {KUVO_ACTION(UpdateWineStore()), nullptr, nullptr},                                    // 4
-        {KUVO_ACTION(UpgradeStock()), &U::autoUpStock, &U::autoUpStock},                       // 5
-        {KUVO_ACTION(MixWine()), &U::autoMixingWine, &U::autoMixingWine},                      // 6
-        {KUVO_ACTION(CollectStars()), &U::autoCollectStar, &U::autoCollectStar},               // 7
-        {KUVO_ACTION(CollectVampireHeart(param)), nullptr, nullptr},                           // 8
-        {KUVO_ACTION(UpdateData()), nullptr, nullptr},                                         // 9
-        {KUVO_ACTION(UpdateFriendList()), nullptr, nullptr},                                   // 10
-        {KUVO_ACTION(UpdateStamina()), nullptr, nullptr},                                      // 11
-        {KUVO_ACTION(UnlockWine()), &U::autoUnlockWine, &U::autoUnlockWine},                   // 12
-        {KUVO_ACTION(UpgradeGlass()), &U::autoUpWineGlass, &U::autoUpWineGlass},               // 13
-        {},                                                                                    // 14
-        {KUVO_ACTION(KillVampire()), &U::autoVampKill, &U::autoVampKill},                      // 15
-        {KUVO_ACTION(ConfiscateVampires()), &U::autoCheckVmp, nullptr},                        // 16
-        {KUVO_ACTION(ClaimNewbieReward()), &U::autoGetWard, &U::autoGetWard},                  // 17
-        {KUVO_ACTION(DailyLottery()), &U::autoGetWard, &U::autoGetWard},                       // 18
-        {},                                                                                    // 19
-        {KUVO_ACTION(HireFriends()), &U::autoHireFriend, &U::autoHireFriend},                  // 20
-        {KUVO_ACTION(VisitFriends()), &U::autoVisitFriend, &U::autoVisitFriend},               // 21
-        {KUVO_ACTION(MidnightUpdate()), nullptr, nullptr},                                     // 22
-        {KUVO_ACTION(RepairEquipment(param)), nullptr, &U::autoCommercialMoney},               // 23
-        {KUVO_ACTION(ReceiveRoomGuests()), &U::autoSrvGuest, &U::autoSrvGuest},                // 24
-        {KUVO_ACTION(RefreshRoomGuests()), nullptr, nullptr},                                  // 25
-        {KUVO_ACTION(Plant()), &U::autoPlant, &U::autoPlant},                                  // 26
-        {KUVO_ACTION(Harvest()), &U::autoHarvest, &U::autoHarvest},                            // 27
-        {KUVO_ACTION(PlantOrnamental()), &U::autoPlant2, &U::autoPlant2},                      // 28
-        {KUVO_ACTION(WaterPlants()), &U::autoWater, &U::autoWater},                            // 29
-        {},                                                                                    // 30
-        {KUVO_ACTION(UpdatePrivateRooms()), &U::autoSrvGuest, &U::autoSrvGuest},               // 31
-    }};
-#undef KUVO_ACTION
-    return actionId < table.size() ? &table[actionId] : nullptr;
+    namespace a = actions;
+    static const Dispatch table[] = {
+        {A::UpdateClubStatus, Run<a::UpdateClubStatus>, nullptr, nullptr},
+        {A::UpdateUserInfo, Run<a::UpdateUserInfo>, nullptr, nullptr},
+        {A::CollectMoney, RunWithParam<a::CollectMoney>, &U::autoCommercialMoney,
+         &U::autoCommercialMoney},
+        {A::UpdateWineStore, Run<a::UpdateWineStore>, nullptr, nullptr},
+        {A::UpgradeStock, Run<a::UpgradeStock>, &U::autoUpStock, &U::autoUpStock},
+        {A::MixWine, Run<a::MixWine>, &U::autoMixingWine, &U::autoMixingWine},
+        {A::CollectStars, Run<a::CollectStars>, &U::autoCollectStar, &U::autoCollectStar},
+        {A::CollectVampireHeart, RunWithParam<a::CollectVampireHeart>, nullptr, nullptr},
+        {A::UpdateData, Run<a::UpdateData>, nullptr, nullptr},
+        {A::UpdateFriendList, Run<a::UpdateFriendList>, nullptr, nullptr},
+        {A::UpdateStamina, Run<a::UpdateStamina>, nullptr, nullptr},
+        {A::UnlockWine, Run<a::UnlockWine>, &U::autoUnlockWine, &U::autoUnlockWine},
+        {A::UpgradeGlass, Run<a::UpgradeGlass>, &U::autoUpWineGlass, &U::autoUpWineGlass},
+        {A::KillVampire, Run<a::KillVampire>, &U::autoVampKill, &U::autoVampKill},
+        {A::ConfiscateVampires, Run<a::ConfiscateVampires>, &U::autoCheckVmp, nullptr},
+        {A::ClaimNewbieReward, Run<a::ClaimNewbieReward>, &U::autoGetWard, &U::autoGetWard},
+        {A::DailyLottery, Run<a::DailyLottery>, &U::autoGetWard, &U::autoGetWard},
+        {A::HireFriends, Run<a::HireFriends>, &U::autoHireFriend, &U::autoHireFriend},
+        {A::VisitFriends, Run<a::VisitFriends>, &U::autoVisitFriend, &U::autoVisitFriend},
+        {A::MidnightUpdate, Run<a::MidnightUpdate>, nullptr, nullptr},
+        {A::RepairEquipment, RunWithParam<a::RepairEquipment>, nullptr, &U::autoCommercialMoney},
+        {A::ReceiveRoomGuests, Run<a::ReceiveRoomGuests>, &U::autoSrvGuest, &U::autoSrvGuest},
+        {A::RefreshRoomGuests, Run<a::RefreshRoomGuests>, nullptr, nullptr},
+        {A::Plant, Run<a::Plant>, &U::autoPlant, &U::autoPlant},
+        {A::Harvest, Run<a::Harvest>, &U::autoHarvest, &U::autoHarvest},
+        {A::PlantOrnamental, Run<a::PlantOrnamental>, &U::autoPlant2, &U::autoPlant2},
+        {A::WaterPlants, Run<a::WaterPlants>, &U::autoWater, &U::autoWater},
+        {A::UpdatePrivateRooms, Run<a::UpdatePrivateRooms>, &U::autoSrvGuest, &U::autoSrvGuest},
+    };
+    for (const Dispatch& entry : table)
+        if (entry.actionId == actionId) return &entry;
+    return nullptr;
 }
 
 AccountWorker::AccountWorker(AccountView* owner, WorkerEnvironment environment)
     : owner_(owner),
       env_(std::move(environment)),
       session_(std::make_unique<GameSession>(env_.settings)),
-      macros_(CMacros::GetInstance()),
       resources_(env_.resources),
+      options_(env_.config),
       partyClient_(std::make_unique<PartyClient>(
           owner, PartyEnvironment{env_.clock, env_.random, env_.config, env_.resources,
                                   env_.settings, env_.timeouts, env_.partyReadablePoll})) {}
@@ -109,15 +128,15 @@ void AccountWorker::StartSession(const std::string& qqText, const std::string& s
     session_->SetIdentity(qqText, skey, client);
     unsigned qq = 0;
     Poco::NumberParser::tryParseUnsigned(Poco::remove(qqText, ','), qq);
-    player_.qqNumber = qq;
-    partyPlayer_.publish({player_.qqNumber, player_.playerNameUtf8});
-    config_ = env_.config.GetUser(qqText);
+    state_.player.qqNumber = qq;
+    PublishPlayer(state_.player);
+    options_.SetUser(env_.config.GetUser(qqText));
     partyClient_->SetAccount(qqText, skey);
-    vampireCount_ = 0;
-    newbieRewardState_ = 0;
+    state_.vampireCount = 0;
+    state_.newbieRewardState = 0;
     LoadVisitedFriends();
     for (std::uint32_t id : ParseNumberList(TextOption(&UserConfig::valCheckVmp)))
-        checkVampireIds_.insert(id);
+        state_.checkVampireIds.insert(id);
     Log("登录成功");
 }
 
@@ -176,7 +195,7 @@ void AccountWorker::RunPass() {
     if (task) {
         const Dispatch* dispatch = Dispatch::Find(task->actionId);
         if (dispatch && dispatch->run && (!dispatch->dueGate || Option(dispatch->dueGate) != 0))
-            dispatch->run(*this, task->param);
+            dispatch->run(Context(), task->param);
         std::lock_guard guard(lock_);
         taskThread_ = {};
     }
@@ -186,10 +205,10 @@ void AccountWorker::RunPass() {
     TaskQueue tasks = QueueSnapshot();
     const std::uint64_t now = env_.clock.monotonicMs();
     toView([&](AccountView& view) { view.ShowTasks(std::move(tasks), now); });
-    UpdateHireTimers();
-    toView([&](AccountView& view) { view.ShowStaff(staff_); });
-    CheckRoomTimers();
-    toView([&](AccountView& view) { view.ShowPrivateRooms(RoomsForView()); });
+    actions::UpdateHireTimers(Context());
+    toView([&](AccountView& view) { view.ShowStaff(state_.staff); });
+    actions::CheckRoomTimers(Context());
+    toView([&](AccountView& view) { view.ShowPrivateRooms(state_.privateRooms); });
 }
 
 void AccountWorker::AddTask(ScheduledTask task) {
@@ -213,7 +232,7 @@ std::uint64_t AccountWorker::DueTick(std::uint32_t seconds, bool jitter) {
     return env_.clock.monotonicMs() + extra + std::uint64_t{seconds} * 1000;
 }
 
-bool AccountWorker::HasTask(std::uint32_t actionId) {
+bool AccountWorker::HasTask(ActionId actionId) {
     TaskQueue tasks = QueueSnapshot();
     for (; !tasks.empty(); tasks.pop())
         if (tasks.top().actionId == actionId) return true;
@@ -242,10 +261,9 @@ void AccountWorker::Restart() {
         partyClient_->SetStopped(1);
     }
     LoadVisitedFriends();
-    for (std::uint32_t actionId : {1u, 2u}) AddTask({actionId, 0, DueTick(0, true), 0});
+    for (ActionId actionId : {ActionId::UpdateClubStatus, ActionId::UpdateUserInfo})
+        AddTask({actionId, 0, DueTick(0, true), 0});
 }
-
-void AccountWorker::MidnightUpdate() { Restart(); }
 
 void AccountWorker::SetRunState(std::uint32_t state) {
     std::lock_guard guard(lock_);
@@ -273,20 +291,53 @@ bool AccountWorker::SaveConfig() {
 void AccountWorker::Log(const std::string& text) {
     // Once the worker is asked to stop, its requests end unanswered; what
     // an action would say about that is no news of the account.
-    if (text.empty() || StopSignal::currentRequested()) return;
-    toView([&](AccountView& view) { view.AppendLog(text); });
+    LogLine(owner_, text);
 }
 
 std::int32_t AccountWorker::Option(std::int32_t UserConfig::*option) const {
-    if (!config_) return 0;
-    auto guard = env_.config.Lock();
-    return config_->*option;
+    return options_.Get(option);
 }
 
 std::string AccountWorker::TextOption(std::string UserConfig::*option) const {
-    if (!config_) return {};
-    auto guard = env_.config.Lock();
-    return config_->*option;
+    return options_.Text(option);
+}
+
+ActionContext AccountWorker::Context() {
+    return {*session_, state_, *this, *this, options_, env_.clock, env_.random, resources_, owner_};
+}
+
+void AccountWorker::AdoptLogin(const std::string& qqText, const std::string& skey) {
+    session_->UpdateIdentity(qqText, skey);
+    partyClient_->SetAccount(qqText, skey);
+}
+
+void AccountWorker::PublishPlayer(const PlayerState& player) {
+    partyPlayer_.publish({player.qqNumber, player.playerNameUtf8});
+}
+
+std::size_t AccountWorker::VisitedFriendCount() {
+    std::lock_guard guard(lock_);
+    return visitedFriends_.size();
+}
+
+bool AccountWorker::HasVisited(std::uint32_t qq) {
+    std::lock_guard guard(lock_);
+    return visitedFriends_.count(qq) != 0;
+}
+
+void AccountWorker::RecordVisit(std::uint32_t qq) {
+    std::string visitedText;
+    {
+        std::lock_guard guard(lock_);
+        visitedFriends_.insert(qq);
+        visitedText = VisitedText(visitedFriends_);
+    }
+    if (UserConfig* user = options_.user()) {
+        auto guard = env_.config.Lock();
+        user->lastVisitFrd = static_cast<std::int32_t>(TodayStamp());
+        user->hadVisitFrd = visitedText;
+    }
+    SaveConfig();
 }
 
 bool AccountWorker::Pause(std::uint64_t ms) {
@@ -311,11 +362,4 @@ void AccountWorker::LoadVisitedFriends() {
     visitedFriends_.insert(visited.begin(), visited.end());
 }
 
-void AccountWorker::FoldPartyStamina() { player_.stamina += partyPlayer_.takeStamina(); }
-
-std::vector<PrivateRoomEntry> AccountWorker::RoomsForView() const {
-    std::vector<PrivateRoomEntry> rooms;
-    rooms.reserve(privateRooms_.size());
-    for (const auto& room : privateRooms_) rooms.push_back(*room);
-    return rooms;
-}
+void AccountWorker::FoldPartyStamina() { state_.player.stamina += partyPlayer_.takeStamina(); }

@@ -11,39 +11,21 @@
 
 #include "automation/account_state.h"
 #include "automation/account_view.h"
+#include "automation/action_context.h"
 #include "automation/random_source.h"
-#include "automation/reply_list.h"
 #include "automation/scheduled_task.h"
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
 #include "platform/stoppable_thread.h"
-#include "records/fwd.h"
 #include "transport/connection_timeouts.h"
 
 class CGameConfig;
-class CMacros;
 class CResManager;
 class Clock;
 class GameSession;
 class HttpClient;
 class MessageBoxSeam;
 class PartyClient;
-struct Cmd21Op3;
-struct Cmd2Op2;
-struct Cmd2Op2Part1;
-struct Cmd2Op2Part12;
-struct Cmd2Op2Part34Item;
-struct Cmd25Op2Part1;
-struct Cmd2Op2Part6;
-struct Cmd2Op2Part6Part1Item;
-struct Cmd2Op2Part7;
-struct Cmd48Op2Part1Item;
-struct Cmd48Op4Item;
-struct Cmd48Op7Item;
-struct DeviceList;
-struct GameMessage;
-struct PrivateRoomState;
-struct PrivateRoomStatePart4Item;
 struct UserConfig;
 
 // What a worker uses of the world around it; tests substitute each part.
@@ -70,7 +52,7 @@ struct WorkerEnvironment {
 // first, then Join each. A stop reaches every wait inside the worker and
 // party threads within a fraction of a second, so the joins together take
 // about as long as the slowest one, not the sum.
-class AccountWorker {
+class AccountWorker final : public TaskScheduler, public AccountHost {
   public:
     enum RunState : std::uint32_t { kRunning = 0, kStopped = 1, kPaused = 2 };
 
@@ -104,15 +86,30 @@ class AccountWorker {
     // 200 ms, and every fifth pass refresh the task, staff and room panels.
     void RunPass();
 
-    void AddTask(ScheduledTask task);
-    // Due time `seconds` from now; a nonzero delay with jitter gets 0 to
-    // 2,999 ms more.
-    std::uint64_t DueTick(std::uint32_t seconds, bool jitter);
-    bool HasTask(std::uint32_t actionId);
-    // Empties the queue and queues actions 1 and 2 due at once. An action
-    // running meanwhile on the worker thread queues nothing more and starts
-    // no party afterwards: its chains belong to the emptied queue.
-    void Restart();
+    // --- The queue (TaskScheduler) ---
+    void AddTask(ScheduledTask task) override;
+    std::uint64_t DueTick(std::uint32_t seconds, bool jitter) override;
+    bool HasTask(ActionId actionId) override;
+    // Empties the queue and queues the club status and user info due at
+    // once. An action running meanwhile on the worker thread queues nothing
+    // more and starts no party afterwards: its chains belong to the emptied
+    // queue.
+    void Restart() override;
+    bool Pause(std::uint64_t ms) override;
+
+    // --- The account as a whole (AccountHost) ---
+    // Connects the party client to the room login service, logs in and
+    // starts the party thread, once any previous party thread has ended;
+    // nothing while the account is stopped, after a restart that came
+    // since the running task was taken, or once the worker is stopping.
+    void StartParty() override;
+    std::string Relogin() override;
+    void AdoptLogin(const std::string& qqText, const std::string& skey) override;
+    void PublishPlayer(const PlayerState& player) override;
+    std::size_t VisitedFriendCount() override;
+    bool HasVisited(std::uint32_t qq) override;
+    void RecordVisit(std::uint32_t qq) override;
+
     void SetRunState(std::uint32_t state);
     std::uint32_t GetRunState();
     // Writes config.xml; false when it could not. What it did not keep goes
@@ -126,73 +123,13 @@ class AccountWorker {
     std::int32_t Option(std::int32_t UserConfig::*option) const;
     std::string TextOption(std::string UserConfig::*option) const;
 
-    // --- Actions, by action id (see the dispatch table) ---
-    void UpdateClubStatus();                          // 1
-    void UpdateUserInfo();                            // 2
-    void CollectMoney(std::uint32_t deviceId);        // 3
-    void UpdateWineStore();                           // 4
-    void UpgradeStock();                              // 5
-    void MixWine();                                   // 6
-    void CollectStars();                              // 7
-    void CollectVampireHeart(std::uint32_t heartId);  // 8
-    void UpdateData();                                // 9
-    void UpdateFriendList();                          // 10
-    void UpdateStamina();                             // 11
-    void UnlockWine();                                // 12
-    void UpgradeGlass();                              // 13
-    void KillVampire();                               // 15
-    void ConfiscateVampires();                        // 16
-    void ClaimNewbieReward();                         // 17
-    void DailyLottery();                              // 18
-    void HireFriends();                               // 20
-    void VisitFriends();                              // 21
-    void MidnightUpdate();                            // 22
-    void RepairEquipment(std::uint32_t deviceId);     // 23
-    void ReceiveRoomGuests();                         // 24
-    void RefreshRoomGuests();                         // 25
-    void Plant();                                     // 26
-    void Harvest();                                   // 27
-    void PlantOrnamental();                           // 28
-    void WaterPlants();                               // 29
-    void UpdatePrivateRooms();                        // 31
-
-    // --- Operations the user-info action calls into ---
-    void SetItemCount(std::uint32_t itemId, std::uint32_t count);
-    void LoadWineStore(const Cmd2Op2Part7& store);
-    void SetMixingRecords(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2Part6& bar);
-    // The day's message, gift-pack and membership claims.
-    void MakeDailyClaims(const Cmd21Op3* messageBox);
-    void ClickRoomHeart(std::uint32_t roomIndex);
-    void PlayDice(std::uint32_t roomIndex);
-    void BuyRoomGuests();
-    // A new skey through the web login; "" when it failed.
-    std::string Relogin();
-    // Connects the party client to the room login service, logs in and
-    // starts the party thread, once any previous party thread has ended;
-    // nothing while the account is stopped, after a restart that came
-    // since the running task was taken, or once the worker is stopping.
-    void StartParty();
-
-    // --- Lists of reply records that the user-info and data actions fill ---
-    // Each call replaces the lists' whole content; `reply` owns the records.
-    // The waiting guests and orders of the private rooms.
-    void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
-    // The garden's plots, crops in store and ornamental slots.
-    void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
-    void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);
-    // Friends whose plots can be watered.
-    void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
-
-    // --- Every fifth pass ---
-    // Recomputes the staff's remaining hire times and frees expired posts.
-    void UpdateHireTimers();
-    // Counts the rooms' receptions down and queues their next steps.
-    void CheckRoomTimers();
+    // What the actions run with: this worker's session, state, queue and
+    // surroundings.
+    ActionContext Context();
 
     // --- State, read by tests and the page ---
-    const PlayerState& player() const { return player_; }
-    const SessionCounters& counters() const { return counters_; }
-    const StaffState& staff() const { return staff_; }
+    // The account as the actions see it; the worker thread writes it.
+    AccountState& state() { return state_; }
     TaskQueue QueueSnapshot();
     std::set<std::uint32_t> VisitedFriendsSnapshot();
     GameSession& session() { return *session_; }
@@ -206,8 +143,6 @@ class AccountWorker {
     void toView(Show&& show) {
         if (owner_) show(*owner_);
     }
-    // Waits on the worker's clock; false when the worker is being stopped.
-    bool Pause(std::uint64_t ms);
     // Under lock_: true on the thread of a task taken before the latest
     // Restart.
     bool InStaleTask() const;
@@ -222,14 +157,14 @@ class AccountWorker {
     void LoadVisitedFriends();
     // Adds the stamina that parties earned since the last pass.
     void FoldPartyStamina();
-    std::vector<PrivateRoomEntry> RoomsForView() const;
+    // The re-login's notice to the user.
+    void Notify(const std::string& text);
 
     AccountView* owner_;
     WorkerEnvironment env_;
     std::unique_ptr<GameSession> session_;
-    const CMacros& macros_;
     CResManager& resources_;
-    UserConfig* config_ = nullptr;
+    AccountOptions options_;
 
     std::recursive_mutex lock_;  // taskQueue_, runState_, visitedFriends_, generations
     TaskQueue taskQueue_;
@@ -244,86 +179,10 @@ class AccountWorker {
     StoppableThread thread_;
     std::uint64_t passCount_ = 0;
 
-    // --- Account state; written by the worker thread only ---
-    PlayerState player_;
+    // Written by the worker thread only.
+    AccountState state_;
     PartyPlayerLink partyPlayer_;
-    StaffState staff_;
-    SessionCounters counters_;
-    std::uint32_t vampireCount_ = 0;
-    std::uint32_t newbieRewardState_ = 0;
-    std::uint32_t lastGuestRefreshTime_ = 0;
-    std::uint32_t roomsStopped_ = 0;
-    std::uint32_t serverTime_ = 0;
-    // A re-login awaits its first user-info answer; the wait in minutes
-    // after the last re-login that did not help (0: none yet).
-    bool reloginUnproven_ = false;
-    std::uint32_t reloginWaitMinutes_ = 0;
-    std::int32_t serverTimeOffset_ = 0;
-    std::set<std::uint32_t> checkVampireIds_;
-    std::vector<std::uint32_t> mixingWineIds_;
-    std::vector<std::uint32_t> unlockedGuestTypes_;
-    std::vector<WineStoreEntry> wineStore_;
-    std::vector<FriendEntry> friends_;
-    std::vector<ItemEntry> items_;
-    std::vector<std::unique_ptr<PrivateRoomEntry>> privateRooms_;
 
-    // --- Staff, friend visits, private rooms, dice and garden ---
-    friend class WorkerStateAccess;  // tests start actions from a given state
-    // Walks the friends until one takes the free post.
-    void HireForRole(std::uint32_t role);
-    // Completes the staff's names, runs the timers, refreshes the hire panel.
-    void UpdateStaff();
-    void SetGardenSeeds(std::shared_ptr<const GameMessage> reply, const Cmd48Op2Part1& seeds);
-    // Buys ten of the seed; true when the purchase went through.
-    bool BuySeeds(ItemEntry& seed);
-    std::string SeedName(std::uint32_t seedId) const;
-
-    // --- Club status, user info and re-login ---
-    // The steps of the user-info action, in the order it takes them.
-    void ReadAccountValues(const Cmd2Op2& info);
-    void ReadStaff(const Cmd2Op2Part12& staff);
-    void ApplyAttributes(const Cmd2Op2Part1& attributes);
-    void QueueBarAndStoreTasks(const Cmd2Op2Part6& bar);
-    void QueueDeviceTasks(const DeviceList& devices);
-    void ReadPrivateRooms(const std::shared_ptr<const GameMessage>& reply,
-                          const PrivateRoomState& rooms);
-    void ReadGarden(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2& info);
-    // No usable user-info reply: log in again and restart, or give up; or,
-    // when the last re-login did not help, ask again after a wait.
-    void ReloginAndRestart();
-    void Notify(const std::string& text);
-
-    ReplyList<PrivateRoomStatePart4Item> roomGuestList_;
-    ReplyList<PrivateRoomStatePart4Item> roomGuestOrders_;
-    ReplyList<Cmd48Op4Item> gardenPlots_;
-    ReplyList<Cmd48Op2Part1Item> gardenSeeds_;
-    // The counts of gardenSeeds_, drawn down as the ornamental area is planted.
-    std::vector<std::uint32_t> gardenSeedCounts_;
-    ReplyList<Cmd48Op7Item> ornamentalPlots_;
-    ReplyList<Cmd2Op2Part34Item> friendPlots_;
-
-    // --- Party client ---
     std::unique_ptr<PartyClient> partyClient_;
     StoppableThread partyThread_;
-
-    // --- Devices, wine store and mixing, items, vampires ---
-    // Forgets box upgrades whose due tick has passed.
-    void ClearFinishedStockUpgrades();
-    // Capacity and next box cost from the wine's box count.
-    void SetBoxValues(WineStoreEntry& wine) const;
-    std::string WineName(std::uint32_t wineId) const;
-    std::string ItemName(std::uint32_t itemId) const;
-    // The device's next collection after a collection or a repair.
-    void QueueNextCollection(std::uint32_t deviceId, std::uint32_t waitSeconds);
-    void AddItemCount(std::uint32_t itemId, std::uint32_t count);
-    void ChangeItemCount(std::uint32_t itemId, std::uint32_t count, bool add);
-    // Raises the level of every wine whose materials the items meet.
-    void UpgradeWines();
-    void SetUnlockedGuestTypes(std::vector<std::uint32_t> types);
-    bool HasUnlockedGuestType(std::uint32_t type) const;
-    // The ten mixing slots of the latest wine bar state.
-    ReplyList<Cmd2Op2Part6Part1Item> mixingRecords_;
-    // The vampires others placed in the club, as the latest data refresh
-    // reported them.
-    ReplyList<Cmd25Op2Part1> vampireRecords_;
 };

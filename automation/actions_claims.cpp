@@ -4,12 +4,14 @@
 
 #include <array>
 
-#include "automation/account_worker.h"
+#include "automation/actions.h"
 #include "automation/reply_case.h"
 #include "records/sent/cmd21.h"
 #include "records/sent/cmd34.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+
+namespace actions {
 
 namespace {
 
@@ -57,51 +59,53 @@ std::size_t MessagesIn(const std::unique_ptr<Cmd21Op3Part1Part1>& list) {
 
 }  // namespace
 
-void AccountWorker::MakeDailyClaims(const Cmd21Op3* messageBox) {
+void MakeDailyClaims(const ActionContext& c, const Cmd21Op3* messageBox) {
     const Cmd21Op3Part1* lists = messageBox ? messageBox->lists.get() : nullptr;
     // " 2 个【name】" per item, each with its leading blank.
-    const auto itemText = [this](const auto& items, auto countOf) {
+    const auto itemText = [&c](const auto& items, auto countOf) {
         std::string text;
         for (const auto& item : items)
             if (item)
                 text += Poco::format(" %u 个【%s】", static_cast<unsigned>((*item).*countOf),
-                                     ItemName(item->itemId));
+                                     ItemName(c, item->itemId));
         return text;
     };
 
     // The fourth list holds the gift packs and does not count as messages.
-    if (Option(&UserConfig::autoGetWard) != 0 && lists &&
+    if (c.Option(&UserConfig::autoGetWard) != 0 && lists &&
         MessagesIn(lists->second) + MessagesIn(lists->first) + MessagesIn(lists->third) > 0) {
-        const auto reply = session_->ProcessAllMessages();
+        const auto reply = c.session.ProcessAllMessages();
         if (const Cmd21Op21* gained =
                 ReplyCase<&GameMessageBody::case21, &Cmd21Union::case21>(reply.get())) {
-            Log(Poco::format("一键处理了所有信息，获得经验【%u】，获得钞票【%u】",
-                             gained->experience, gained->money));
+            c.Log(Poco::format("一键处理了所有信息，获得经验【%u】，获得钞票【%u】",
+                               gained->experience, gained->money));
             const std::string items = itemText(gained->items, &Cmd21Op21Item::count);
-            if (!items.empty()) Log("获得物品：" + items);
+            if (!items.empty()) c.Log("获得物品：" + items);
         }
     }
 
-    if (Option(&UserConfig::autoGetXCGift) != 0 && lists && lists->giftMessages) {
+    if (c.Option(&UserConfig::autoGetXCGift) != 0 && lists && lists->giftMessages) {
         for (const auto& message : lists->giftMessages->messages) {
             if (!message || message->kind != kGiftPackKind || message->giftValue < 1 ||
                 message->giftValue > 5)
                 continue;
-            const auto reply = session_->ClaimGiftPack(message->messageId);
+            const auto reply = c.session.ClaimGiftPack(message->messageId);
             const Cmd21Op13* pack =
                 ReplyCase<&GameMessageBody::case21, &Cmd21Union::case13>(reply.get());
             if (!pack) continue;
-            Log("领取礼包！");
-            Log("获得物品：" + itemText(pack->items, &Cmd21Op13Item::count));
+            c.Log("领取礼包！");
+            c.Log("获得物品：" + itemText(pack->items, &Cmd21Op13Item::count));
         }
     }
 
     for (const MembershipPack& pack : kMembershipPacks) {
-        if (Option(pack.option) == 0) continue;
-        Log(pack.askingLine);
-        const auto reply = session_->ClaimVipGift(pack.number, 0);
+        if (c.Option(pack.option) == 0) continue;
+        c.Log(pack.askingLine);
+        const auto reply = c.session.ClaimVipGift(pack.number, 0);
         if (const Cmd34Op3* result =
                 ReplyCase<&GameMessageBody::case34, &Cmd34Union::case3>(reply.get()))
-            Log(MembershipResultLine(result->result, pack));
+            c.Log(MembershipResultLine(result->result, pack));
     }
 }
+
+}  // namespace actions

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "automation/account_worker.h"
+#include "automation/account_view.h"
+#include "automation/actions.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
 #include "automation/server_waits.h"
@@ -27,6 +28,8 @@
 #include "services/text_utils.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+
+namespace actions {
 
 namespace {
 
@@ -54,8 +57,8 @@ std::uint32_t QqOf(const UInt64Value* value) {
 
 }  // namespace
 
-void AccountWorker::UpdateData() {
-    std::shared_ptr<const GameMessage> reply = session_->UpdateData();
+void UpdateData(const ActionContext& c) {
+    std::shared_ptr<const GameMessage> reply = c.session.UpdateData();
     const Cmd8Op1* data = ReplyCase<&GameMessageBody::case8, &Cmd8Union::case1>(reply.get());
     if (!data) return;
 
@@ -63,74 +66,78 @@ void AccountWorker::UpdateData() {
         const auto& vampires = data->vampires->vampires;
         const bool anyToConfiscate =
             std::any_of(vampires.begin(), vampires.end(), [&](const auto& vampire) {
-                return vampire &&
-                       !checkVampireIds_.count(vampire->ownerQq ? vampire->ownerQq->Low() : 0);
+                return vampire && !c.state.checkVampireIds.count(
+                                      vampire->ownerQq ? vampire->ownerQq->Low() : 0);
             });
         if (anyToConfiscate) {
-            vampireRecords_.assign(reply, vampires);
-            AddTask({16, 0, DueTick(3, true), 0});
+            c.state.vampireRecords.assign(reply, vampires);
+            c.tasks.AddTask({ActionId::ConfiscateVampires, 0, c.tasks.DueTick(3, true), 0});
         }
     }
-    vampireCount_ = data->vampireId;
-    if (vampireCount_ != 0) AddTask({15, 0, DueTick(2, true), 0});
-    if (data->level > player_.clubLevel) AddTask({12, 0, DueTick(10, true), 0});
+    c.state.vampireCount = data->vampireId;
+    if (c.state.vampireCount != 0)
+        c.tasks.AddTask({ActionId::KillVampire, 0, c.tasks.DueTick(2, true), 0});
+    if (data->level > c.state.player.clubLevel)
+        c.tasks.AddTask({ActionId::UnlockWine, 0, c.tasks.DueTick(10, true), 0});
 
-    if (data->wineStore) LoadWineStore(*data->wineStore);
+    if (data->wineStore) LoadWineStore(c, *data->wineStore);
     if (data->mixing)
-        mixingWineIds_.assign(data->mixing->mixingIds.begin(), data->mixing->mixingIds.end());
+        c.state.mixingWineIds.assign(data->mixing->mixingIds.begin(),
+                                     data->mixing->mixingIds.end());
 
-    player_.luxury = static_cast<std::int32_t>(data->luxury);
-    player_.stamina = data->stamina;
-    player_.todayRating = data->rating;
-    player_.clubExp = data->experience;
-    player_.gold = data->gold ? data->gold->Low() : 0;
-    player_.money = data->cash ? data->cash->Low() : 0;
-    player_.clubLevel = data->level;
-    player_.clubExpNext = resources_.GetLevelUpExp(player_.clubLevel);
-    player_.maxStamina = static_cast<std::int32_t>(resources_.GetMaxStamina(player_.clubLevel));
+    c.state.player.luxury = static_cast<std::int32_t>(data->luxury);
+    c.state.player.stamina = data->stamina;
+    c.state.player.todayRating = data->rating;
+    c.state.player.clubExp = data->experience;
+    c.state.player.gold = data->gold ? data->gold->Low() : 0;
+    c.state.player.money = data->cash ? data->cash->Low() : 0;
+    c.state.player.clubLevel = data->level;
+    c.state.player.clubExpNext = c.resources.GetLevelUpExp(c.state.player.clubLevel);
+    c.state.player.maxStamina =
+        static_cast<std::int32_t>(c.resources.GetMaxStamina(c.state.player.clubLevel));
 
     if (data->plots)
-        SetGardenPlots(reply, *data->plots);
+        c.state.SetGardenPlots(reply, *data->plots);
     else
-        gardenPlots_.clear();
+        c.state.gardenPlots.clear();
 
-    toView([&](AccountView& view) {
-        view.ShowPlayerInfo(player_);
-        view.ShowWines(wineStore_);
-        view.ShowCounters(counters_);
+    c.ToView([&](AccountView& view) {
+        view.ShowPlayerInfo(c.state.player);
+        view.ShowWines(c.state.wineStore);
+        view.ShowCounters(c.state.counters);
     });
-    AddTask({9, 0, DueTick(60, true), 0});
+    c.tasks.AddTask({ActionId::UpdateData, 0, c.tasks.DueTick(60, true), 0});
 
-    const std::int64_t now = env_.clock.wallSeconds();
-    if (player_.lastTipTime > 1000 && now - player_.lastTipTime > 3600) {
-        auto tipsReply = session_->CollectTips();
+    const std::int64_t now = c.clock.wallSeconds();
+    if (c.state.player.lastTipTime > 1000 && now - c.state.player.lastTipTime > 3600) {
+        auto tipsReply = c.session.CollectTips();
         const Cmd23Op6* tips =
             ReplyCase<&GameMessageBody::case23, &Cmd23Union::case6>(tipsReply.get());
         if (tips && tips->result == 0) {
-            Log(Poco::format("收小费成功，增加钞票 %u", tips->money));
-            player_.lastTipTime = tips->collectedAt;
+            c.Log(Poco::format("收小费成功，增加钞票 %u", tips->money));
+            c.state.player.lastTipTime = tips->collectedAt;
         }
     }
 }
 
-void AccountWorker::CollectStars() {
-    const std::int32_t minHp = Option(&UserConfig::minHp);
+void CollectStars(const ActionContext& c) {
+    const std::int32_t minHp = c.Option(&UserConfig::minHp);
     std::uint32_t chosenType = 0;
     std::uint32_t heart = 0;
-    if (player_.stamina > minHp) {
-        const bool large = Option(&UserConfig::clickLargeStar) != 0 && player_.todayRating > 250 &&
-                           player_.stamina > minHp + 10;
+    if (c.state.player.stamina > minHp) {
+        const bool large = c.Option(&UserConfig::clickLargeStar) != 0 &&
+                           c.state.player.todayRating > 250 && c.state.player.stamina > minHp + 10;
         std::vector<std::uint32_t> candidates;
         for (std::uint32_t type = 0; type < std::size(kGuestTypes); ++type) {
             const GuestType& guest = kGuestTypes[type];
-            if (Option(guest.option) == 0) continue;
-            if (type == 0 || (HasUnlockedGuestType(type) && player_.luxury > guest.minimumLuxury))
+            if (c.Option(guest.option) == 0) continue;
+            if (type == 0 ||
+                (c.state.HasUnlockedGuestType(type) && c.state.player.luxury > guest.minimumLuxury))
                 candidates.push_back(type);
         }
         if (!candidates.empty()) {
-            chosenType =
-                candidates[env_.random.next(static_cast<std::uint32_t>(candidates.size()))];
-            auto reply = session_->ClickStar(chosenType, large ? 1 : 0);
+            chosenType = candidates[c.random.next(static_cast<std::uint32_t>(candidates.size()))];
+            auto reply = c.session.ClickStar(chosenType, large ? 1 : 0);
             const Cmd13Op2* clicked =
                 ReplyCase<&GameMessageBody::case13, &Cmd13Union::case2>(reply.get());
             // A reply without results is taken as no reply.
@@ -138,10 +145,10 @@ void AccountWorker::CollectStars() {
                 clicked->results->results.back()) {
                 const auto& results = clicked->results->results;
                 const Cmd13Op2Part1Item& last = *results.back();
-                player_.clubExp = last.experience;
-                player_.clubLevel = last.level;
-                player_.stamina = last.stamina;
-                player_.todayRating = last.rating;
+                c.state.player.clubExp = last.experience;
+                c.state.player.clubLevel = last.level;
+                c.state.player.stamina = last.stamina;
+                c.state.player.todayRating = last.rating;
                 std::string itemText;
                 std::uint32_t exp = 0;
                 std::uint32_t money = 0;
@@ -150,10 +157,10 @@ void AccountWorker::CollectStars() {
                     if (result->f5)
                         for (const auto& item : result->f5->items) {
                             if (!item) continue;
-                            AddItemCount(item->itemId, item->count);
+                            AddItemCount(c, item->itemId, item->count);
                             itemText +=
                                 Poco::format(" %d 个【%s】  ", static_cast<int>(item->count),
-                                             ItemName(item->itemId));
+                                             ItemName(c, item->itemId));
                         }
                     exp += result->experienceGained;
                     money += result->cashGained;
@@ -163,33 +170,33 @@ void AccountWorker::CollectStars() {
                                                 std::string(kGuestTypes[chosenType].name),
                                                 std::string(large ? "大" : "小"), exp, money);
                 if (!itemText.empty()) line += "，获得物品：" + itemText;
-                Log(line);
-                toView([&](AccountView& view) { view.ShowPlayerInfo(player_); });
-                counters_.AddStars(1);
-                counters_.AddExp(exp);
-                counters_.AddMoney(money);
+                c.Log(line);
+                c.ToView([&](AccountView& view) { view.ShowPlayerInfo(c.state.player); });
+                c.state.counters.AddStars(1);
+                c.state.counters.AddExp(exp);
+                c.state.counters.AddMoney(money);
             }
         }
     }
-    if (player_.stamina > 0 && heart > 0) {
-        Log("出现吸血鬼红心！");
-        AddTask({8, heart, DueTick(env_.random.next(5), true), 0});
+    if (c.state.player.stamina > 0 && heart > 0) {
+        c.Log("出现吸血鬼红心！");
+        c.tasks.AddTask(
+            {ActionId::CollectVampireHeart, heart, c.tasks.DueTick(c.random.next(5), true), 0});
     }
-    if (player_.stamina > minHp) {
-        const std::uint32_t pause =
-            chosenType == 0 ? env_.random.next(10) : 30 + env_.random.next(20);
-        AddTask({7, 0, DueTick(pause, true), 0});
+    if (c.state.player.stamina > minHp) {
+        const std::uint32_t pause = chosenType == 0 ? c.random.next(10) : 30 + c.random.next(20);
+        c.tasks.AddTask({ActionId::CollectStars, 0, c.tasks.DueTick(pause, true), 0});
     } else {
-        Log("体力达到限制条件，30 分钟后再开始收集星星");
-        AddTask({7, 0, DueTick(1800, true), 0});
+        c.Log("体力达到限制条件，30 分钟后再开始收集星星");
+        c.tasks.AddTask({ActionId::CollectStars, 0, c.tasks.DueTick(1800, true), 0});
     }
 }
 
-void AccountWorker::UpdateFriendList() {
-    Log("开始扫描好友...");
-    friends_.clear();
-    const auto known = [this](std::uint32_t qq) {
-        return std::any_of(friends_.begin(), friends_.end(),
+void UpdateFriendList(const ActionContext& c) {
+    c.Log("开始扫描好友...");
+    c.state.friends.clear();
+    const auto known = [&c](std::uint32_t qq) {
+        return std::any_of(c.state.friends.begin(), c.state.friends.end(),
                            [qq](const FriendEntry& f) { return f.qqNumber == qq; });
     };
     const auto entryOf = [](const Cmd12Op1Item& record) {
@@ -198,110 +205,113 @@ void AccountWorker::UpdateFriendList() {
             record.name};
     };
 
-    auto first = session_->GetFriendList();
+    auto first = c.session.GetFriendList();
     if (const Cmd12Op1* list = ReplyCase<&GameMessageBody::case12, &Cmd12Union::case1>(first.get()))
         for (const auto& record : list->friends)
-            if (record && !known(record->qqNumber)) friends_.push_back(entryOf(*record));
+            if (record && !known(record->qqNumber)) c.state.friends.push_back(entryOf(*record));
 
-    auto second = session_->GetFriendListOp7();
+    auto second = c.session.GetFriendListOp7();
     if (const Cmd12Op1* list =
             ReplyCase<&GameMessageBody::case12, &Cmd12Union::case8>(second.get())) {
-        const bool prune = Option(&UserConfig::autoDelFriend) != 0;
-        const auto threshold = static_cast<std::uint32_t>(Option(&UserConfig::valDelFriendComf));
+        const bool prune = c.Option(&UserConfig::autoDelFriend) != 0;
+        const auto threshold = static_cast<std::uint32_t>(c.Option(&UserConfig::valDelFriendComf));
         for (const auto& record : list->friends) {
             if (!record || known(record->qqNumber)) continue;
             if (prune && record->luxury < threshold) {
-                auto deleted = session_->DeleteFriend(record->qqNumber);
+                auto deleted = c.session.DeleteFriend(record->qqNumber);
                 if (ReplyCase<&GameMessageBody::case12, &Cmd12Union::case10>(deleted.get()))
-                    Log(Poco::format("删除了好友 %s（%u），奢华度 %u", record->name,
-                                     record->qqNumber, record->luxury));
-                if (!Pause(env_.random.next(5000))) return;
+                    c.Log(Poco::format("删除了好友 %s（%u），奢华度 %u", record->name,
+                                       record->qqNumber, record->luxury));
+                if (!c.tasks.Pause(c.random.next(5000))) return;
                 continue;
             }
-            friends_.push_back(entryOf(*record));
+            c.state.friends.push_back(entryOf(*record));
         }
     }
 
-    std::sort(friends_.begin(), friends_.end(), CompareFriendEntries);
-    toView([&](AccountView& view) { view.ShowFriends(friends_); });
-    Log("好友扫描完毕，查看雇佣状态...");
-    AddTask({20, 0, DueTick(5, true), 0});
-    AddTask({21, 0, DueTick(15, true), 0});
+    std::sort(c.state.friends.begin(), c.state.friends.end(), CompareFriendEntries);
+    c.ToView([&](AccountView& view) { view.ShowFriends(c.state.friends); });
+    c.Log("好友扫描完毕，查看雇佣状态...");
+    c.tasks.AddTask({ActionId::HireFriends, 0, c.tasks.DueTick(5, true), 0});
+    c.tasks.AddTask({ActionId::VisitFriends, 0, c.tasks.DueTick(15, true), 0});
 }
 
-void AccountWorker::UpdateStamina() {
-    if (player_.stamina >= player_.maxStamina) {
-        Log(kStaminaFull);
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
+void UpdateStamina(const ActionContext& c) {
+    if (c.state.player.stamina >= c.state.player.maxStamina) {
+        c.Log(kStaminaFull);
+        c.tasks.AddTask({ActionId::UpdateStamina, 0, c.tasks.DueTick(kStaminaWait, true), 0});
         return;
     }
     std::uint32_t timer = 0;
-    auto reply = session_->GetStamina();
+    auto reply = c.session.GetStamina();
     if (const Cmd22Op2* stamina =
             ReplyCase<&GameMessageBody::case22, &Cmd22Union::case2>(reply.get())) {
-        player_.stamina = stamina->stamina;
-        toView([&](AccountView& view) { view.ShowPlayerInfo(player_); });
+        c.state.player.stamina = stamina->stamina;
+        c.ToView([&](AccountView& view) { view.ShowPlayerInfo(c.state.player); });
         timer = stamina->secondsCounted;
     }
     // A timer at or past its end, however far, counts as full.
     if (timer < kStaminaWait) {
-        AddTask({11, 0, DueTick(kStaminaWait - timer, false), 0});
+        c.tasks.AddTask(
+            {ActionId::UpdateStamina, 0, c.tasks.DueTick(kStaminaWait - timer, false), 0});
     } else {
-        Log(kStaminaFull);
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
+        c.Log(kStaminaFull);
+        c.tasks.AddTask({ActionId::UpdateStamina, 0, c.tasks.DueTick(kStaminaWait, true), 0});
     }
 }
 
-void AccountWorker::UnlockWine() {
-    const std::int32_t wineId = resources_.FindNextUnlockableWine(player_.clubLevel, wineStore_);
+void UnlockWine(const ActionContext& c) {
+    const std::int32_t wineId =
+        c.resources.FindNextUnlockableWine(c.state.player.clubLevel, c.state.wineStore);
     if (wineId < 0) return;
-    auto reply = session_->UnlockWine(static_cast<std::uint32_t>(wineId));
+    auto reply = c.session.UnlockWine(static_cast<std::uint32_t>(wineId));
     const Cmd14Op13* unlocked =
         ReplyCase<&GameMessageBody::case14, &Cmd14Union::case13>(reply.get());
     if (!unlocked) return;
-    Log(Poco::format("解锁了【%s】", WineName(static_cast<std::uint32_t>(wineId))));
-    if (unlocked->wineStore) LoadWineStore(*unlocked->wineStore);
-    AddTask({12, 0, DueTick(300, true), 0});
+    c.Log(Poco::format("解锁了【%s】", WineName(c, static_cast<std::uint32_t>(wineId))));
+    if (unlocked->wineStore) LoadWineStore(c, *unlocked->wineStore);
+    c.tasks.AddTask({ActionId::UnlockWine, 0, c.tasks.DueTick(300, true), 0});
 }
 
-void AccountWorker::UpgradeGlass() {
-    const std::int32_t allowed = resources_.CanUpgradeGlass(player_.glassLevel, items_);
-    if (allowed < 0 || static_cast<std::uint32_t>(allowed) <= player_.glassLevel) {
-        if (player_.glassLevel >= 10) {
-            Log("调酒杯已经是顶级了！");
+void UpgradeGlass(const ActionContext& c) {
+    const std::int32_t allowed =
+        c.resources.CanUpgradeGlass(c.state.player.glassLevel, c.state.items);
+    if (allowed < 0 || static_cast<std::uint32_t>(allowed) <= c.state.player.glassLevel) {
+        if (c.state.player.glassLevel >= 10) {
+            c.Log("调酒杯已经是顶级了！");
             return;
         }
-        Log(kGlassNotNow);
-        AddTask({13, 0, DueTick(1800, true), 0});
+        c.Log(kGlassNotNow);
+        c.tasks.AddTask({ActionId::UpgradeGlass, 0, c.tasks.DueTick(1800, true), 0});
         return;
     }
-    auto reply = session_->UpgradeGlass();
+    auto reply = c.session.UpgradeGlass();
     const Cmd14Op4* upgraded = ReplyCase<&GameMessageBody::case14, &Cmd14Union::case4>(reply.get());
     if (!upgraded) {
-        Log(kGlassNotNow);
-        AddTask({13, 0, DueTick(1800, true), 0});
+        c.Log(kGlassNotNow);
+        c.tasks.AddTask({ActionId::UpgradeGlass, 0, c.tasks.DueTick(1800, true), 0});
         return;
     }
-    player_.glassLevel = upgraded->glassLevel;
+    c.state.player.glassLevel = upgraded->glassLevel;
     // The server may report more used than this program saw held.
-    for (ItemEntry& item : items_)
+    for (ItemEntry& item : c.state.items)
         if (item.itemId == upgraded->materialId)
             item.count -= std::min<std::uint32_t>(item.count, upgraded->materialCount);
-    Log(Poco::format("调酒杯升级了，当前级别 %u 级", player_.glassLevel));
-    AddTask({13, 0, DueTick(300, true), 0});
+    c.Log(Poco::format("调酒杯升级了，当前级别 %u 级", c.state.player.glassLevel));
+    c.tasks.AddTask({ActionId::UpgradeGlass, 0, c.tasks.DueTick(300, true), 0});
 }
 
-void AccountWorker::UpgradeWines() {
-    if (Option(&UserConfig::autoUpWineLv) == 0) return;
-    const auto held = [this](std::uint32_t itemId, std::uint32_t count) {
-        return std::any_of(items_.begin(), items_.end(), [&](const ItemEntry& item) {
+void UpgradeWines(const ActionContext& c) {
+    if (c.Option(&UserConfig::autoUpWineLv) == 0) return;
+    const auto held = [&c](std::uint32_t itemId, std::uint32_t count) {
+        return std::any_of(c.state.items.begin(), c.state.items.end(), [&](const ItemEntry& item) {
             return item.itemId == itemId && item.count >= count;
         });
     };
-    for (WineStoreEntry& wine : wineStore_) {
+    for (WineStoreEntry& wine : c.state.wineStore) {
         if (wine.level >= 5) continue;
-        const ResTable9Row* row = resources_.FindWineLevel(wine.wineId, wine.level);
-        if (!row || row->upgradeClubLevel > player_.clubLevel) continue;
+        const ResTable9Row* row = c.resources.FindWineLevel(wine.wineId, wine.level);
+        if (!row || row->upgradeClubLevel > c.state.player.clubLevel) continue;
         // A material slot with item id 0 holds no material.
         std::vector<const ResTable9RowItem2*> materials;
         for (const auto& material : row->upgradeMaterials)
@@ -310,47 +320,49 @@ void AccountWorker::UpgradeWines() {
                          [&](const ResTable9RowItem2* m) { return held(m->itemId, m->count); }))
             continue;
 
-        auto reply = session_->UpgradeWine(wine.wineId);
-        const std::string name = NameOrId(resources_.GetWineName(row), wine.wineId);
+        auto reply = c.session.UpgradeWine(wine.wineId);
+        const std::string name = NameOrId(c.resources.GetWineName(row), wine.wineId);
         const Cmd14Op27* upgraded =
             ReplyCase<&GameMessageBody::case14, &Cmd14Union::case27>(reply.get());
         if (!upgraded) {
-            Log(Poco::format("【%s】升级失败", name));
+            c.Log(Poco::format("【%s】升级失败", name));
             continue;
         }
-        Log(Poco::format("【%s】升级了，当前级别 %u", name,
-                         static_cast<unsigned>(upgraded->wineLevel)));
+        c.Log(Poco::format("【%s】升级了，当前级别 %u", name,
+                           static_cast<unsigned>(upgraded->wineLevel)));
         wine.level = upgraded->wineLevel;
         for (const ResTable9RowItem2* material : materials)
-            for (ItemEntry& item : items_)
+            for (ItemEntry& item : c.state.items)
                 if (item.itemId == material->itemId && item.count >= material->count)
                     item.count -= material->count;
     }
 }
 
-void AccountWorker::KillVampire() {
-    if (vampireCount_ == 0) return;
-    auto reply = session_->KillVampire(vampireCount_);
+void KillVampire(const ActionContext& c) {
+    if (c.state.vampireCount == 0) return;
+    auto reply = c.session.KillVampire(c.state.vampireCount);
     const Cmd11Op2* killed = ReplyCase<&GameMessageBody::case11, &Cmd11Union::case2>(reply.get());
     if (!killed) return;
     // Gains against totals that may be stale: a negative difference adds nothing.
-    const std::int64_t money = std::int64_t{killed->money} - player_.money;
-    const std::int64_t exp = std::int64_t{killed->experience} - player_.clubExp;
-    if (money > 0) counters_.AddMoney(static_cast<std::uint32_t>(money));
-    if (exp > 0) counters_.AddExp(static_cast<std::uint32_t>(exp));
-    Log("干掉了一个吸血鬼！");
+    const std::int64_t money = std::int64_t{killed->money} - c.state.player.money;
+    const std::int64_t exp = std::int64_t{killed->experience} - c.state.player.clubExp;
+    if (money > 0) c.state.counters.AddMoney(static_cast<std::uint32_t>(money));
+    if (exp > 0) c.state.counters.AddExp(static_cast<std::uint32_t>(exp));
+    c.Log("干掉了一个吸血鬼！");
 }
 
-void AccountWorker::ClaimNewbieReward() {
-    auto reply = session_->ClaimNewbieReward(newbieRewardState_);
+void ClaimNewbieReward(const ActionContext& c) {
+    auto reply = c.session.ClaimNewbieReward(c.state.newbieRewardState);
     if (const Cmd27Op2* reward =
             ReplyCase<&GameMessageBody::case27, &Cmd27Union::case2>(reply.get()))
-        Log(Poco::format("免费获得了 %u 个金币", reward->gold));
+        c.Log(Poco::format("免费获得了 %u 个金币", reward->gold));
 }
 
-void AccountWorker::DailyLottery() {
-    auto reply = session_->DrawLottery();
+void DailyLottery(const ActionContext& c) {
+    auto reply = c.session.DrawLottery();
     if (const Cmd24Op2* prize =
             ReplyCase<&GameMessageBody::case24, &Cmd24Union::case2>(reply.get()))
-        Log(Poco::format("摇奖获得钞票 %u", prize->moneyWon));
+        c.Log(Poco::format("摇奖获得钞票 %u", prize->moneyWon));
 }
+
+}  // namespace actions

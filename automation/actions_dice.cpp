@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 
-#include "automation/account_worker.h"
+#include "automation/actions.h"
 #include "automation/room_reply.h"
 #include "platform/clock.h"
 #include "transport/game_session.h"
+
+namespace actions {
 
 namespace {
 
@@ -75,25 +77,27 @@ std::vector<std::uint8_t> DiceToThrowAgain(const std::vector<std::uint8_t>& dice
 
 }  // namespace
 
-void AccountWorker::PlayDice(std::uint32_t roomIndex) {
-    const auto first = session_->StartDiceGame(roomIndex);
+void PlayDice(const ActionContext& c, std::uint32_t roomIndex) {
+    const auto first = c.session.StartDiceGame(roomIndex);
     const Cmd39Op19* start = RoomReplyCase<&Cmd39Union::case19>(first.get(), 19);
     if (!start || start->result != 0 || !IsThrow(start->ownDice) ||
         start->opponentDice.size() != kDice) {
-        Log("骰子比赛失败。");
+        c.Log("骰子比赛失败。");
         return;
     }
-    Log("第一次骰子");
-    Log(DiceText("我方：%u, %u, %u, %u, %u", start->ownDice));
-    Log(DiceText("对方：%u, %u, %u, %u, %u", start->opponentDice));
+    c.Log("第一次骰子");
+    c.Log(DiceText("我方：%u, %u, %u, %u, %u", start->ownDice));
+    c.Log(DiceText("对方：%u, %u, %u, %u, %u", start->opponentDice));
 
-    const auto second = session_->ResetDice(roomIndex, DiceToThrowAgain(start->ownDice));
+    const auto second = c.session.ResetDice(roomIndex, DiceToThrowAgain(start->ownDice));
     const Cmd39Op21* reset = RoomReplyCase<&Cmd39Union::case21>(second.get(), 21);
     if (!reset || reset->result != 0 || reset->ownDice.size() != kDice ||
         reset->opponentDice.size() != kDice)
         return;
-    Log("重置骰子");
-    Log(DiceText("我方：%u, %u, %u, %u, %u", reset->ownDice));
-    Log(DiceText("对方：%u, %u, %u, %u, %u", reset->opponentDice));
-    Log(Poco::format("结果：%d", reset->matchResult));
+    c.Log("重置骰子");
+    c.Log(DiceText("我方：%u, %u, %u, %u, %u", reset->ownDice));
+    c.Log(DiceText("对方：%u, %u, %u, %u, %u", reset->opponentDice));
+    c.Log(Poco::format("结果：%d", reset->matchResult));
 }
+
+}  // namespace actions

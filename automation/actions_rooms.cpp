@@ -1,11 +1,10 @@
-// Private rooms: room status (action 31), guest reception (action 24), the
-// free guest refresh (action 25), the paid refresh, the red heart and the
-// room timers.
+// Private rooms: room status, guest reception, the free guest refresh, the
+// paid refresh, the red heart and the room timers.
 #include <Poco/Format.h>
 
 #include <algorithm>
 
-#include "automation/account_worker.h"
+#include "automation/actions.h"
 #include "automation/res_manager.h"
 #include "automation/room_reply.h"
 #include "automation/server_waits.h"
@@ -14,6 +13,8 @@
 #include "services/text_utils.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+
+namespace actions {
 
 namespace {
 
@@ -38,58 +39,46 @@ std::string ReceptionFailure(std::uint8_t result) {
 
 }  // namespace
 
-void AccountWorker::SetRoomGuests(std::shared_ptr<const GameMessage> reply,
-                                  const PrivateRoomState& rooms) {
-    if (rooms.orders)
-        roomGuestOrders_.assign(reply, rooms.orders->guests);
-    else
-        roomGuestOrders_.clear();
-    if (rooms.guests)
-        roomGuestList_.assign(std::move(reply), rooms.guests->guests);
-    else
-        roomGuestList_.clear();
-}
-
-void AccountWorker::UpdatePrivateRooms() {
-    for (const auto& room : privateRooms_) {
-        const auto reply = session_->GetPrivateRoom(room->roomIndex);
+void UpdatePrivateRooms(const ActionContext& c) {
+    for (PrivateRoomEntry& room : c.state.privateRooms) {
+        const auto reply = c.session.GetPrivateRoom(room.roomIndex);
         const Cmd39Op23* status = RoomReplyCase<&Cmd39Union::case23>(reply.get(), 23);
         if (!status) continue;
-        const std::uint32_t number = room->roomIndex + 1;
+        const std::uint32_t number = room.roomIndex + 1;
         if (status->result != 0) {
-            Log("包房刷新失败，停止包房功能！");
-            roomsStopped_ = 1;
+            c.Log("包房刷新失败，停止包房功能！");
+            c.state.roomsStopped = 1;
         } else if (status->secondsLeft == 0) {
-            Log(Poco::format("包房（%u）空闲，准备开始接待……", number));
-            room->guestId = 0;
-            room->startTime = static_cast<std::uint32_t>(env_.clock.wallSeconds());
-            room->remainingSeconds = static_cast<std::int32_t>(kFreeRoomTimes);
-            room->durationMinutes = kFreeRoomTimes;
-            AddTask({24, 0, DueTick(2, true), 0});
+            c.Log(Poco::format("包房（%u）空闲，准备开始接待……", number));
+            room.guestId = 0;
+            room.startTime = static_cast<std::uint32_t>(c.clock.wallSeconds());
+            room.remainingSeconds = static_cast<std::int32_t>(kFreeRoomTimes);
+            room.durationMinutes = kFreeRoomTimes;
+            c.tasks.AddTask({ActionId::ReceiveRoomGuests, 0, c.tasks.DueTick(2, true), 0});
         } else {
-            Log(Poco::format("包房（%u）正在接待，等待 %s ", number,
-                             FormatDuration(status->secondsLeft)));
+            c.Log(Poco::format("包房（%u）正在接待，等待 %s ", number,
+                               FormatDuration(status->secondsLeft)));
         }
     }
 }
 
-void AccountWorker::ReceiveRoomGuests() {
+void ReceiveRoomGuests(const ActionContext& c) {
     using Guest = PrivateRoomStatePart4Item;
     // The first waiting guest in a queue whose guest value is positive.
-    auto choose = [this](const ReplyList<Guest>& queue) -> const Guest* {
+    auto choose = [&c](const ReplyList<Guest>& queue) -> const Guest* {
         for (const Guest* guest : queue) {
             const auto value = static_cast<std::int32_t>(
-                resources_.GetGuestValue(static_cast<std::int32_t>(guest->guestId)));
+                c.resources.GetGuestValue(static_cast<std::int32_t>(guest->guestId)));
             if (guest->guestId != 0 && value > 0) return guest;
         }
         return nullptr;
     };
 
-    for (const auto& room : privateRooms_) {
-        if (room->guestId != 0) continue;
-        const bool ordersFirst = Option(&UserConfig::autoSrvOrder) != 0;
-        const auto& firstQueue = ordersFirst ? roomGuestOrders_ : roomGuestList_;
-        const auto& secondQueue = ordersFirst ? roomGuestList_ : roomGuestOrders_;
+    for (PrivateRoomEntry& room : c.state.privateRooms) {
+        if (room.guestId != 0) continue;
+        const bool ordersFirst = c.Option(&UserConfig::autoSrvOrder) != 0;
+        const auto& firstQueue = ordersFirst ? c.state.roomGuestOrders : c.state.roomGuestList;
+        const auto& secondQueue = ordersFirst ? c.state.roomGuestList : c.state.roomGuestOrders;
         const Guest* guest = choose(firstQueue);
         bool fromGuestList = !ordersFirst;
         if (!guest) {
@@ -97,124 +86,130 @@ void AccountWorker::ReceiveRoomGuests() {
             fromGuestList = ordersFirst;
         }
         if (!guest) {
-            BuyRoomGuests();
+            BuyRoomGuests(c);
             continue;
         }
 
         std::shared_ptr<const GameMessage> reply =
-            session_->ReceiveRoomGuests(*guest, room->roomIndex, fromGuestList ? 1 : 0);
+            c.session.ReceiveRoomGuests(*guest, room.roomIndex, fromGuestList ? 1 : 0);
         guest = nullptr;  // it points into a list that a success replaces
         const Cmd39* command = RoomCommand(reply.get());
         if (!command) {
-            Log("包房接待失败（-3）");
+            c.Log("包房接待失败（-3）");
             continue;
         }
         const Cmd39Op13* answer = nullptr;
         if (command->op && command->subOp == 13) answer = command->op->case13.get();
         if (command->op && command->subOp == 25) answer = command->op->case25.get();
         if (!answer) {
-            Log("包房接待失败（-2）");
+            c.Log("包房接待失败（-2）");
             continue;
         }
         if (answer->result != 0) {
-            Log(ReceptionFailure(answer->result));
-            if (answer->result == 7) Restart();
+            c.Log(ReceptionFailure(answer->result));
+            if (answer->result == 7) c.tasks.Restart();
             continue;
         }
 
-        if (answer->guests) roomGuestList_.assign(reply, answer->guests->guests);
-        if (answer->orders) roomGuestOrders_.assign(reply, answer->orders->guests);
+        if (answer->guests) c.state.roomGuestList.assign(reply, answer->guests->guests);
+        if (answer->orders) c.state.roomGuestOrders.assign(reply, answer->orders->guests);
         const PrivateRoomStatePart4Item& served = *answer->servedGuest;
-        const std::int64_t now = env_.clock.wallSeconds();
-        room->guestId = served.guestId;
-        room->startTime = served.startedAt;
-        room->durationMinutes = resources_.GetGuestMinutes(served.guestId);
-        room->remainingSeconds = room->SecondsLeft(now);
-        Log(Poco::format("包房（%u）接待成功！等待 %s", room->roomIndex + 1,
-                         FormatDuration(room->remainingSeconds)));
+        const std::int64_t now = c.clock.wallSeconds();
+        room.guestId = served.guestId;
+        room.startTime = served.startedAt;
+        room.durationMinutes = c.resources.GetGuestMinutes(served.guestId);
+        room.remainingSeconds = room.SecondsLeft(now);
+        c.Log(Poco::format("包房（%u）接待成功！等待 %s", room.roomIndex + 1,
+                           FormatDuration(room.remainingSeconds)));
         if (served.dicePlayed == 0 && now - std::int64_t{served.diceAt} > kDiceWaitSeconds)
-            PlayDice(room->roomIndex);
-        if (!Pause(env_.random.next(5000))) return;
-        ClickRoomHeart(room->roomIndex);
-        BuyRoomGuests();
+            PlayDice(c, room.roomIndex);
+        if (!c.tasks.Pause(c.random.next(5000))) return;
+        ClickRoomHeart(c, room.roomIndex);
+        BuyRoomGuests(c);
     }
 }
 
-void AccountWorker::ClickRoomHeart(std::uint32_t roomIndex) {
-    const auto reply = session_->ClickRoomHeart(roomIndex);
+void ClickRoomHeart(const ActionContext& c, std::uint32_t roomIndex) {
+    const auto reply = c.session.ClickRoomHeart(roomIndex);
     const Cmd39Op15* heart = RoomReplyCase<&Cmd39Union::case15>(reply.get(), 15);
     if (!heart) return;
     switch (heart->result) {
         case 0: {
-            player_.money = heart->cash;
-            const auto room = std::find_if(
-                privateRooms_.begin(), privateRooms_.end(),
-                [roomIndex](const auto& entry) { return entry->roomIndex == roomIndex; });
-            if (room != privateRooms_.end()) {
-                (*room)->exp = heart->progress;
-                (*room)->level = heart->roomLevel;
-                (*room)->expNext = resources_.GetRoomLevelValue(heart->roomLevel);
+            c.state.player.money = heart->cash;
+            const auto room = std::find_if(c.state.privateRooms.begin(), c.state.privateRooms.end(),
+                                           [roomIndex](const PrivateRoomEntry& entry) {
+                                               return entry.roomIndex == roomIndex;
+                                           });
+            if (room != c.state.privateRooms.end()) {
+                room->exp = heart->progress;
+                room->level = heart->roomLevel;
+                room->expNext = c.resources.GetRoomLevelValue(heart->roomLevel);
             }
-            Log(Poco::format("点包房红心成功（Lv %u），增加经验 %u，钞票 %u",
-                             static_cast<std::uint32_t>(heart->roomLevel), heart->experienceGained,
-                             heart->cashGained));
+            c.Log(Poco::format("点包房红心成功（Lv %u），增加经验 %u，钞票 %u",
+                               static_cast<std::uint32_t>(heart->roomLevel),
+                               heart->experienceGained, heart->cashGained));
             break;
         }
         case 9:
-            Log("点红心失败，已经点过红心了");
+            c.Log("点红心失败，已经点过红心了");
             break;
         case 6:
-            Log("点红心失败，没有客人在房间里");
+            c.Log("点红心失败，没有客人在房间里");
             break;
         default:
-            Log("点包房红心失败（-1）");
+            c.Log("点包房红心失败（-1）");
             break;
     }
 }
 
-void AccountWorker::BuyRoomGuests() {
+void BuyRoomGuests(const ActionContext& c) {
     auto waiting = [](const ReplyList<PrivateRoomStatePart4Item>& queue) {
         return std::any_of(queue.begin(), queue.end(), [](const PrivateRoomStatePart4Item* guest) {
             return guest->guestId != 0;
         });
     };
-    if (waiting(roomGuestList_) || waiting(roomGuestOrders_)) return;
-    if (Option(&UserConfig::autoSrvMoneyFresh) == 0) return;
-    std::shared_ptr<const GameMessage> reply = session_->BuyRoomGuests();
+    if (waiting(c.state.roomGuestList) || waiting(c.state.roomGuestOrders)) return;
+    if (c.Option(&UserConfig::autoSrvMoneyFresh) == 0) return;
+    std::shared_ptr<const GameMessage> reply = c.session.BuyRoomGuests();
     const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
     if (!refresh) return;
     if (refresh->result != 0) {
-        Log("用钞票刷新包房客人失败！");
+        c.Log("用钞票刷新包房客人失败！");
         return;
     }
-    if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
-    Log("列表和订单中都没有客人，使用钞票刷新了客人列表。");
+    if (refresh->guests) c.state.roomGuestList.assign(reply, refresh->guests->guests);
+    c.Log("列表和订单中都没有客人，使用钞票刷新了客人列表。");
 }
 
-void AccountWorker::RefreshRoomGuests() {
-    std::shared_ptr<const GameMessage> reply = session_->RefreshRoomGuests();
+void RefreshRoomGuests(const ActionContext& c) {
+    std::shared_ptr<const GameMessage> reply = c.session.RefreshRoomGuests();
     const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
     if (!refresh || refresh->result == kRefreshTooEarly) return;
     if (refresh->result != 0) {
-        Log("按时刷新包房客人失败！");
+        c.Log("按时刷新包房客人失败！");
         return;
     }
-    if (refresh->guests) roomGuestList_.assign(reply, refresh->guests->guests);
-    AddTask({25, 0, DueTick(kGuestRefreshWait, true), 0});
+    if (refresh->guests) c.state.roomGuestList.assign(reply, refresh->guests->guests);
+    c.tasks.AddTask({ActionId::RefreshRoomGuests, 0, c.tasks.DueTick(kGuestRefreshWait, true), 0});
 }
 
-void AccountWorker::CheckRoomTimers() {
-    const std::int64_t now = env_.clock.wallSeconds();
+void CheckRoomTimers(const ActionContext& c) {
+    const std::int64_t now = c.clock.wallSeconds();
     bool needsService = false;
-    for (const auto& room : privateRooms_) {
-        if (room->guestId != 0) {
-            room->remainingSeconds = room->SecondsLeft(now);
-            needsService = room->remainingSeconds <= 0;
+    for (PrivateRoomEntry& room : c.state.privateRooms) {
+        if (room.guestId != 0) {
+            room.remainingSeconds = room.SecondsLeft(now);
+            needsService = room.remainingSeconds <= 0;
         } else {
             needsService = true;
         }
         if (needsService) break;
     }
-    if (!needsService || roomsStopped_ != 0 || HasTask(31) || HasTask(24)) return;
-    AddTask({31, 0, DueTick(env_.random.next(5), true), 0});
+    if (!needsService || c.state.roomsStopped != 0 ||
+        c.tasks.HasTask(ActionId::UpdatePrivateRooms) ||
+        c.tasks.HasTask(ActionId::ReceiveRoomGuests))
+        return;
+    c.tasks.AddTask({ActionId::UpdatePrivateRooms, 0, c.tasks.DueTick(c.random.next(5), true), 0});
 }
+
+}  // namespace actions

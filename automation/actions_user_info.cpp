@@ -1,4 +1,4 @@
-// Actions 1 and 2: the static tables, and the whole account read from the
+// Club status and user info: the static tables, and the whole account read from the
 // user-info reply, which also queues the first task of almost every other
 // action.
 #include <Poco/Format.h>
@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "automation/account_worker.h"
+#include "automation/account_view.h"
+#include "automation/actions.h"
 #include "automation/party_client.h"
 #include "automation/reply_case.h"
 #include "automation/res_manager.h"
 #include "automation/server_waits.h"
 #include "platform/clock.h"
+#include "platform/stop_signal.h"
 #include "records/sent/cmd2.h"
 #include "records/sent/cmd21.h"
 #include "records/sent/cmd24.h"
@@ -19,6 +21,8 @@
 #include "records/tables/tables.h"
 #include "services/text_utils.h"
 #include "transport/game_session.h"
+
+namespace actions {
 
 namespace {
 
@@ -37,284 +41,301 @@ bool FitsU32(const UInt64Value* value) {
     return value && value->Value() <= std::numeric_limits<std::uint32_t>::max();
 }
 
-}  // namespace
+// The steps of the user-info action (UpdateUserInfo, below).
 
-void AccountWorker::UpdateClubStatus() {
-    if (resources_.HasData()) return;
-    bool complete = false;
-    std::shared_ptr<const ResTables> tables = session_->GetResTables(&complete);
-    // Tables cut short would answer every lookup wrongly for the whole run;
-    // without them the account plays on and this action asks again soon.
-    if (!complete) {
-        Log("获取表格资源失败！");
-        AddTask({1, 0, DueTick(kTablesRetrySeconds, true), 0});
-        return;
-    }
-    resources_.SetData(std::move(tables));
-    Log("获取表格资源成功！");
-}
-
-void AccountWorker::UpdateUserInfo() {
-    std::shared_ptr<const GameMessage> reply = session_->GetUserInfo();
-    const Cmd2Op2* info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(reply.get());
-    if (!info) {
-        ReloginAndRestart();
-        return;
-    }
-    reloginUnproven_ = false;
-    reloginWaitMinutes_ = 0;
-
-    ReadAccountValues(*info);
-
-    const NewbieRewardState& newbie = *info->newbieReward;
-    newbieRewardState_ = newbie.rewardValue;
-    if (newbie.claimedToday == 0)
-        AddTask({17, 0, DueTick(5, true), 0});
-    else
-        Log("今天已经领过新手奖励了，明天再来查看。");
-    if (info->lottery->drawnToday == 0)
-        AddTask({18, 0, DueTick(7, true), 0});
-    else
-        Log("今天已经摇过奖了，明天再来查看。");
-
-    for (const auto& item : info->items->items)
-        if (item) SetItemCount(item->itemId, item->count);
-    ApplyAttributes(*info->attributes);
-    toView([&](AccountView& view) { view.ShowPlayerInfo(player_); });
-
-    LoadWineStore(*info->wineStore);
-    toView([&](AccountView& view) { view.ShowWines(wineStore_); });
-    SetMixingRecords(reply, *info->bar);
-    mixingWineIds_.assign(info->bar->mixingIds.begin(), info->bar->mixingIds.end());
-    QueueBarAndStoreTasks(*info->bar);
-
-    QueueDeviceTasks(*info->devices);
-    AddTask({9, 0, DueTick(8, true), 0});
-    AddTask({7, 0, DueTick(12, true), 0});
-    if (wineStore_.size() < kAllWines)
-        AddTask({12, 0, DueTick(16, true), 0});
-    else
-        Log("所有美酒都已经解锁！");
-    AddTask({10, 0, DueTick(2, true), 0});
-
-    const std::uint32_t staminaTimer = info->staminaTimer;
-    if (staminaTimer > 0 && staminaTimer < kStaminaWait) {
-        AddTask({11, 0, DueTick(kStaminaWait - staminaTimer, false), 0});
-    } else {
-        Log("体力已满，5分钟后再查看体力变化");
-        AddTask({11, 0, DueTick(kStaminaWait, true), 0});
-    }
-
-    ReadPrivateRooms(reply, *info->privateRooms);
-    const auto untilRestart = static_cast<std::uint32_t>(
-        std::clamp(SecondsUntilTomorrow(env_.clock), 0, kLongestRunSeconds));
-    AddTask({22, 0, DueTick(untilRestart, true), 0});
-
-    MakeDailyClaims(info->messages.get());
-
-    ReadGarden(reply, *info);
-
-    StartParty();
-}
-
-void AccountWorker::ReadAccountValues(const Cmd2Op2& info) {
-    const OfflineIncome& offline = *info.offlineIncome;
-    Log(Poco::format("离线时收到 %u 钞票，升了 %u 级，获得经验 %u", offline.money,
-                     static_cast<unsigned>(offline.levels), offline.experience));
-    player_.lastTipTime = info.tips->tipsTime;
-
-    const std::int64_t now = env_.clock.wallSeconds();
-    // A server time past 32 bits is no time this program can hold: the
-    // local clock stands in for it.
-    serverTime_ = FitsU32(info.serverTime.get())
-                      ? static_cast<std::uint32_t>(info.serverTime->Value())
-                      : static_cast<std::uint32_t>(now);
-    serverTimeOffset_ = static_cast<std::int32_t>(std::int64_t{serverTime_} - now);
-    Log(Poco::format("本机时间与服务器相差 %d 秒", serverTimeOffset_));
-
-    player_.sceneName = resources_.GetSceneName(info.sceneId);
-    unlockedGuestTypes_.assign(info.guestTypes.begin(), info.guestTypes.end());
-    ReadStaff(*info.staff);
-}
-
-void AccountWorker::ReadStaff(const Cmd2Op2Part12& staff) {
+void ReadStaff(const ActionContext& c, const Cmd2Op2Part12& staff) {
     for (const auto& entry : staff.staff) {
         if (!entry || entry->roleIndex >= StaffState::kRoles) continue;
         // A QQ number past 32 bits names no friend this program can hire or
         // show: the post counts as free.
         const bool known = FitsU32(entry->qqNumber.get());
-        staff_.hiredQq[entry->roleIndex] =
+        c.state.staff.hiredQq[entry->roleIndex] =
             known ? static_cast<std::uint32_t>(entry->qqNumber->Value()) : 0;
-        staff_.hireStart[entry->roleIndex] = known ? entry->hiredAt : 0;
+        c.state.staff.hireStart[entry->roleIndex] = known ? entry->hiredAt : 0;
     }
 }
 
-void AccountWorker::ApplyAttributes(const Cmd2Op2Part1& attributes) {
+void ReadAccountValues(const ActionContext& c, const Cmd2Op2& info) {
+    const OfflineIncome& offline = *info.offlineIncome;
+    c.Log(Poco::format("离线时收到 %u 钞票，升了 %u 级，获得经验 %u", offline.money,
+                       static_cast<unsigned>(offline.levels), offline.experience));
+    c.state.player.lastTipTime = info.tips->tipsTime;
+
+    const std::int64_t now = c.clock.wallSeconds();
+    // A server time past 32 bits is no time this program can hold: the
+    // local clock stands in for it.
+    c.state.serverTime = FitsU32(info.serverTime.get())
+                             ? static_cast<std::uint32_t>(info.serverTime->Value())
+                             : static_cast<std::uint32_t>(now);
+    c.state.serverTimeOffset = static_cast<std::int32_t>(std::int64_t{c.state.serverTime} - now);
+    c.Log(Poco::format("本机时间与服务器相差 %d 秒", c.state.serverTimeOffset));
+
+    c.state.player.sceneName = c.resources.GetSceneName(info.sceneId);
+    c.state.unlockedGuestTypes.assign(info.guestTypes.begin(), info.guestTypes.end());
+    ReadStaff(c, *info.staff);
+}
+
+void ApplyAttributes(const ActionContext& c, const Cmd2Op2Part1& attributes) {
     for (const auto& entry : attributes.f2) {
         if (!entry || !entry->value) continue;
         const Cmd2Op2Part1ItemPart1& value = *entry->value;
         switch (entry->key) {
             case 2:
-                player_.luxury = static_cast<std::int32_t>(value.case2);
+                c.state.player.luxury = static_cast<std::int32_t>(value.case2);
                 break;
             case 6:
-                player_.clubExp = value.case6;
+                c.state.player.clubExp = value.case6;
                 break;
             case 7:
-                player_.clubExpNext = value.case7;
+                c.state.player.clubExpNext = value.case7;
                 break;
             case 9:
-                player_.clubName = value.case9;
+                c.state.player.clubName = value.case9;
                 break;
             case 10:
-                player_.clubLevel = value.case10;
-                player_.clubExpNext = resources_.GetLevelUpExp(player_.clubLevel);
+                c.state.player.clubLevel = value.case10;
+                c.state.player.clubExpNext = c.resources.GetLevelUpExp(c.state.player.clubLevel);
                 break;
             case 11:
-                player_.money = value.case11;
+                c.state.player.money = value.case11;
                 break;
             case 12:
-                player_.gold = value.case12;
+                c.state.player.gold = value.case12;
                 break;
             case 13:
-                player_.stamina = value.case13;
+                c.state.player.stamina = value.case13;
                 break;
             case 14:
-                player_.maxStamina = value.case14;
+                c.state.player.maxStamina = value.case14;
                 break;
             case 15:
-                player_.playerExp = value.case15;
+                c.state.player.playerExp = value.case15;
                 break;
             case 16:
-                player_.playerExpNext = value.case16;
+                c.state.player.playerExpNext = value.case16;
                 break;
             case 19:
-                player_.playerLevel = value.case19;
+                c.state.player.playerLevel = value.case19;
                 break;
             case 20:
-                player_.playerName = value.case20;
-                player_.playerNameUtf8 = value.case20;
+                c.state.player.playerName = value.case20;
+                c.state.player.playerNameUtf8 = value.case20;
                 break;
             case 26:
-                player_.todayRating = value.case26;
+                c.state.player.todayRating = value.case26;
                 break;
             default:
                 break;
         }
     }
-    partyPlayer_.publish({player_.qqNumber, player_.playerNameUtf8});
+    c.account.PublishPlayer(c.state.player);
 }
 
-void AccountWorker::QueueBarAndStoreTasks(const Cmd2Op2Part6& bar) {
+void QueueBarAndStoreTasks(const ActionContext& c, const Cmd2Op2Part6& bar) {
     // One stock upgrade runs at a time: the first wine under upgrade drives
     // the single upgrade task.
     const auto upgrading =
-        std::find_if(wineStore_.begin(), wineStore_.end(),
+        std::find_if(c.state.wineStore.begin(), c.state.wineStore.end(),
                      [](const WineStoreEntry& w) { return w.upgradeSeconds > 0; });
-    if (upgrading != wineStore_.end()) {
-        Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(upgrading->wineId),
-                         FormatDuration(upgrading->upgradeSeconds)));
-        upgrading->upgradeDueTick = DueTick(upgrading->upgradeSeconds, true);
-        AddTask({5, 0, std::min(upgrading->upgradeDueTick, DueTick(kStockUpgradeWait, true)), 0});
+    if (upgrading != c.state.wineStore.end()) {
+        c.Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(c, upgrading->wineId),
+                           FormatDuration(upgrading->upgradeSeconds)));
+        upgrading->upgradeDueTick = c.tasks.DueTick(upgrading->upgradeSeconds, true);
+        c.tasks.AddTask(
+            {ActionId::UpgradeStock, 0,
+             std::min(upgrading->upgradeDueTick, c.tasks.DueTick(kStockUpgradeWait, true)), 0});
     } else {
-        AddTask({5, 0, DueTick(8, true), 0});
+        c.tasks.AddTask({ActionId::UpgradeStock, 0, c.tasks.DueTick(8, true), 0});
     }
 
-    player_.mixingSlotsUsed = bar.mixingCount;
-    player_.glassLevel = bar.glassLevel;
-    const bool slotFree = player_.mixingSlotsUsed < player_.glassLevel + 1;
-    AddTask({6, 0, DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true), 0});
-    if (player_.glassLevel < kTopGlassLevel)
-        AddTask({13, 0, DueTick(12, true), 0});
+    c.state.player.mixingSlotsUsed = bar.mixingCount;
+    c.state.player.glassLevel = bar.glassLevel;
+    const bool slotFree = c.state.player.mixingSlotsUsed < c.state.player.glassLevel + 1;
+    c.tasks.AddTask({ActionId::MixWine, 0,
+                     c.tasks.DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true),
+                     0});
+    if (c.state.player.glassLevel < kTopGlassLevel)
+        c.tasks.AddTask({ActionId::UpgradeGlass, 0, c.tasks.DueTick(12, true), 0});
     else
-        Log("调酒杯已升到顶级！");
+        c.Log("调酒杯已升到顶级！");
 }
 
-void AccountWorker::QueueDeviceTasks(const DeviceList& devices) {
+void QueueDeviceTasks(const ActionContext& c, const DeviceList& devices) {
     for (const auto& device : devices.devices) {
         if (!device) continue;
-        const std::uint32_t actionId = device->state == 1 ? 3 : 23;
-        AddTask({actionId, device->deviceId,
-                 DueTick(ServerWait(device->secondsToDue, kDeviceWait), true), 0});
+        const ActionId actionId =
+            device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment;
+        c.tasks.AddTask({actionId, device->deviceId,
+                         c.tasks.DueTick(ServerWait(device->secondsToDue, kDeviceWait), true), 0});
     }
 }
 
-void AccountWorker::ReadPrivateRooms(const std::shared_ptr<const GameMessage>& reply,
-                                     const PrivateRoomState& rooms) {
-    roomsStopped_ = 0;
-    privateRooms_.clear();
-    const std::int64_t now = env_.clock.wallSeconds();
+void ReadPrivateRooms(const ActionContext& c, const std::shared_ptr<const GameMessage>& reply,
+                      const PrivateRoomState& rooms) {
+    c.state.roomsStopped = 0;
+    c.state.privateRooms.clear();
+    const std::int64_t now = c.clock.wallSeconds();
     for (const auto& room : rooms.rooms->rooms) {
         if (!room || !room->guest) continue;
         const PrivateRoomStatePart4Item& guest = *room->guest;
-        auto entry = std::make_unique<PrivateRoomEntry>();
-        entry->roomIndex = room->roomNumber - 1;
-        entry->level = room->level;
-        entry->exp = room->progress;
-        entry->expNext = resources_.GetRoomLevelValue(room->level);
-        entry->guestId = guest.guestId;
-        if (entry->guestId > 0) {
-            entry->startTime = guest.startedAt;
-            entry->durationMinutes = resources_.GetGuestMinutes(entry->guestId);
-            entry->remainingSeconds = entry->SecondsLeft(now);
+        PrivateRoomEntry entry;
+        entry.roomIndex = room->roomNumber - 1;
+        entry.level = room->level;
+        entry.exp = room->progress;
+        entry.expNext = c.resources.GetRoomLevelValue(room->level);
+        entry.guestId = guest.guestId;
+        if (entry.guestId > 0) {
+            entry.startTime = guest.startedAt;
+            entry.durationMinutes = c.resources.GetGuestMinutes(entry.guestId);
+            entry.remainingSeconds = entry.SecondsLeft(now);
         }
-        const PrivateRoomEntry& added = *privateRooms_.emplace_back(std::move(entry));
+        const PrivateRoomEntry& added = c.state.privateRooms.emplace_back(entry);
         if (added.guestId == 0) continue;
 
-        Log(Poco::format("包房（%u）正在接待客人，等待 %s ", added.roomIndex + 1,
-                         FormatDuration(added.remainingSeconds)));
-        if (guest.heartClicked == 0) ClickRoomHeart(added.roomIndex);
+        c.Log(Poco::format("包房（%u）正在接待客人，等待 %s ", added.roomIndex + 1,
+                           FormatDuration(added.remainingSeconds)));
+        if (guest.heartClicked == 0) ClickRoomHeart(c, added.roomIndex);
         const auto sinceDice = static_cast<std::int32_t>(now - std::int64_t{guest.diceAt});
         if (guest.dicePlayed == 0 && guest.diceAt > 0 && sinceDice > kDiceWaitSeconds)
-            PlayDice(added.roomIndex);
+            PlayDice(c, added.roomIndex);
     }
 
-    lastGuestRefreshTime_ = rooms.lastFreeRefresh;
+    c.state.lastGuestRefreshTime = rooms.lastFreeRefresh;
     // Reckoned on the server's clock; no refresh is further off than its
     // interval.
-    const auto wait = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-        std::int64_t{lastGuestRefreshTime_} + kGuestRefreshWait - (now + serverTimeOffset_), 0,
-        kGuestRefreshWait));
-    AddTask({25, 0, DueTick(wait, true), 0});
-    Log(Poco::format("%s 刷新包房客人！", FormatDuration(wait)));
+    const auto wait = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(std::int64_t{c.state.lastGuestRefreshTime} + kGuestRefreshWait -
+                                     (now + c.state.serverTimeOffset),
+                                 0, kGuestRefreshWait));
+    c.tasks.AddTask({ActionId::RefreshRoomGuests, 0, c.tasks.DueTick(wait, true), 0});
+    c.Log(Poco::format("%s 刷新包房客人！", FormatDuration(wait)));
 
-    SetRoomGuests(reply, rooms);
-    BuyRoomGuests();
+    c.state.SetRoomGuests(reply, rooms);
+    BuyRoomGuests(c);
 }
 
-void AccountWorker::ReadGarden(const std::shared_ptr<const GameMessage>& reply,
-                               const Cmd2Op2& info) {
-    SetGardenLists(reply, *info.garden);
-    AddTask({27, 0, DueTick(7, true), 0});
+void ReadGarden(const ActionContext& c, const std::shared_ptr<const GameMessage>& reply,
+                const Cmd2Op2& info) {
+    c.state.SetGardenLists(reply, *info.garden);
+    c.tasks.AddTask({ActionId::Harvest, 0, c.tasks.DueTick(7, true), 0});
     if (info.waterings->friendCount > 0) {
-        SetFriendPlots(reply, *info.waterings);
-        AddTask({29, 0, DueTick(7, true), 0});
+        c.state.SetFriendPlots(reply, *info.waterings);
+        c.tasks.AddTask({ActionId::WaterPlants, 0, c.tasks.DueTick(7, true), 0});
     }
 }
 
-void AccountWorker::ReloginAndRestart() {
+// No usable user-info reply: log in again and restart, or give up; or,
+// when the last re-login did not help, ask again after a wait.
+void ReloginAndRestart(const ActionContext& c) {
     // A reply cut off by the worker's stop says nothing about the session.
     if (StopSignal::currentRequested()) return;
-    Log("获取用户信息失败！");
+    c.Log("获取用户信息失败！");
     // The game failed again right after a new login: logging in once more
     // would not help either, so the account waits, longer each time.
-    if (reloginUnproven_) {
-        reloginUnproven_ = false;
-        reloginWaitMinutes_ = std::clamp(reloginWaitMinutes_ * 2, kFirstReloginWaitMinutes,
-                                         kLongestReloginWaitMinutes);
-        Log(Poco::format("重新登录未能解决问题，%u 分钟后再试。", reloginWaitMinutes_));
-        AddTask({2, 0, DueTick(reloginWaitMinutes_ * 60, true), 0});
+    if (c.state.reloginUnproven) {
+        c.state.reloginUnproven = false;
+        c.state.reloginWaitMinutes = std::clamp(
+            c.state.reloginWaitMinutes * 2, kFirstReloginWaitMinutes, kLongestReloginWaitMinutes);
+        c.Log(Poco::format("重新登录未能解决问题，%u 分钟后再试。", c.state.reloginWaitMinutes));
+        c.tasks.AddTask({ActionId::UpdateUserInfo, 0,
+                         c.tasks.DueTick(c.state.reloginWaitMinutes * 60, true), 0});
         return;
     }
-    Log("自动重登录...");
-    const std::string skey = Relogin();
+    c.Log("自动重登录...");
+    const std::string skey = c.account.Relogin();
     if (skey.empty()) {
-        Log("自动重登录失败（未知原因）。");
+        c.Log("自动重登录失败（未知原因）。");
         return;
     }
-    const std::string qqText = Poco::format("%u", player_.qqNumber);
-    session_->UpdateIdentity(qqText, skey);
-    partyClient_->SetAccount(qqText, skey);
-    reloginUnproven_ = true;
-    Restart();
+    const std::string qqText = Poco::format("%u", c.state.player.qqNumber);
+    c.account.AdoptLogin(qqText, skey);
+    c.state.reloginUnproven = true;
+    c.tasks.Restart();
 }
+
+}  // namespace
+
+void UpdateClubStatus(const ActionContext& c) {
+    if (c.resources.HasData()) return;
+    bool complete = false;
+    std::shared_ptr<const ResTables> tables = c.session.GetResTables(&complete);
+    // Tables cut short would answer every lookup wrongly for the whole run;
+    // without them the account plays on and this action asks again soon.
+    if (!complete) {
+        c.Log("获取表格资源失败！");
+        c.tasks.AddTask(
+            {ActionId::UpdateClubStatus, 0, c.tasks.DueTick(kTablesRetrySeconds, true), 0});
+        return;
+    }
+    c.resources.SetData(std::move(tables));
+    c.Log("获取表格资源成功！");
+}
+
+void UpdateUserInfo(const ActionContext& c) {
+    std::shared_ptr<const GameMessage> reply = c.session.GetUserInfo();
+    const Cmd2Op2* info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(reply.get());
+    if (!info) {
+        ReloginAndRestart(c);
+        return;
+    }
+    c.state.reloginUnproven = false;
+    c.state.reloginWaitMinutes = 0;
+
+    ReadAccountValues(c, *info);
+
+    const NewbieRewardState& newbie = *info->newbieReward;
+    c.state.newbieRewardState = newbie.rewardValue;
+    if (newbie.claimedToday == 0)
+        c.tasks.AddTask({ActionId::ClaimNewbieReward, 0, c.tasks.DueTick(5, true), 0});
+    else
+        c.Log("今天已经领过新手奖励了，明天再来查看。");
+    if (info->lottery->drawnToday == 0)
+        c.tasks.AddTask({ActionId::DailyLottery, 0, c.tasks.DueTick(7, true), 0});
+    else
+        c.Log("今天已经摇过奖了，明天再来查看。");
+
+    for (const auto& item : info->items->items)
+        if (item) SetItemCount(c, item->itemId, item->count);
+    ApplyAttributes(c, *info->attributes);
+    c.ToView([&](AccountView& view) { view.ShowPlayerInfo(c.state.player); });
+
+    LoadWineStore(c, *info->wineStore);
+    c.ToView([&](AccountView& view) { view.ShowWines(c.state.wineStore); });
+    c.state.SetMixingRecords(reply, *info->bar);
+    c.state.mixingWineIds.assign(info->bar->mixingIds.begin(), info->bar->mixingIds.end());
+    QueueBarAndStoreTasks(c, *info->bar);
+
+    QueueDeviceTasks(c, *info->devices);
+    c.tasks.AddTask({ActionId::UpdateData, 0, c.tasks.DueTick(8, true), 0});
+    c.tasks.AddTask({ActionId::CollectStars, 0, c.tasks.DueTick(12, true), 0});
+    if (c.state.wineStore.size() < kAllWines)
+        c.tasks.AddTask({ActionId::UnlockWine, 0, c.tasks.DueTick(16, true), 0});
+    else
+        c.Log("所有美酒都已经解锁！");
+    c.tasks.AddTask({ActionId::UpdateFriendList, 0, c.tasks.DueTick(2, true), 0});
+
+    const std::uint32_t staminaTimer = info->staminaTimer;
+    if (staminaTimer > 0 && staminaTimer < kStaminaWait) {
+        c.tasks.AddTask(
+            {ActionId::UpdateStamina, 0, c.tasks.DueTick(kStaminaWait - staminaTimer, false), 0});
+    } else {
+        c.Log("体力已满，5分钟后再查看体力变化");
+        c.tasks.AddTask({ActionId::UpdateStamina, 0, c.tasks.DueTick(kStaminaWait, true), 0});
+    }
+
+    ReadPrivateRooms(c, reply, *info->privateRooms);
+    const auto untilRestart = static_cast<std::uint32_t>(
+        std::clamp(SecondsUntilTomorrow(c.clock), 0, kLongestRunSeconds));
+    c.tasks.AddTask({ActionId::MidnightUpdate, 0, c.tasks.DueTick(untilRestart, true), 0});
+
+    MakeDailyClaims(c, info->messages.get());
+
+    ReadGarden(c, reply, *info);
+
+    c.account.StartParty();
+}
+
+// The day's new start: the account begins again as when it logged in.
+void MidnightUpdate(const ActionContext& c) { c.tasks.Restart(); }
+
+}  // namespace actions

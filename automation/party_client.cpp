@@ -115,7 +115,9 @@ void PartyClient::Log(const std::string& text) {
     if (!text.empty() && owner_) owner_->AppendLog(text);
 }
 
-bool PartyClient::Is(std::int64_t value, int word) const { return value == macros_.Word(word); }
+bool PartyClient::Is(std::int64_t value, CMacros::Name word) const {
+    return value == macros_.Get(word);
+}
 
 std::int32_t PartyClient::Option(std::int32_t UserConfig::*option) const {
     UserConfig* config = nullptr;
@@ -336,12 +338,14 @@ PartyClient::Next PartyClient::AwaitPartyList(PartyInfo& party) {
         }
         const std::unique_ptr<RoomLoginMessage> reply =
             WithSession([&](GameSession& session) { return session.ParseRoomLoginReply(frame); });
-        const RoomLoginCmd1* login =
-            reply && reply->head && reply->body && Is(reply->head->commandId, 929)
-                ? reply->body->case1.get()
-                : nullptr;
+        const RoomLoginCmd1* login = reply && reply->head && reply->body &&
+                                             Is(reply->head->commandId, CMacros::kRoomLoginCommand)
+                                         ? reply->body->case1.get()
+                                         : nullptr;
         const RoomLoginCmd1Op1* list =
-            login && login->op && Is(login->subOp, 941) ? login->op->case1.get() : nullptr;
+            login && login->op && Is(login->subOp, CMacros::kRoomLoginAccepted)
+                ? login->op->case1.get()
+                : nullptr;
         if (!list) {
             Sleep(kIdleMs);
             continue;

@@ -15,11 +15,11 @@
 
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
+#include "protocol/macros.h"
 #include "transport/connection_timeouts.h"
 
 class AccountView;
 class CGameConfig;
-class CMacros;
 class CResManager;
 class Clock;
 class GameSession;
@@ -141,7 +141,7 @@ class PartyClient {
         return use(*session_);
     }
     // Whether a value read from a message is the protocol constant `word`.
-    bool Is(std::int64_t value, int word) const;
+    bool Is(std::int64_t value, CMacros::Name word) const;
 
     // --- Session ---
     std::int32_t Option(std::int32_t UserConfig::*option) const;

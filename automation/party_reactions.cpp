@@ -30,63 +30,63 @@ constexpr std::uint32_t kLowStock = 5;
 
 // A result code, by its protocol word, and the line it is logged with.
 struct CodeText {
-    int word;
+    CMacros::Name word;
     const char* text;
 };
 
 // Answers to the join request.
 constexpr CodeText kJoinErrors[] = {
-    {1370, "找不到玩家"},
-    {1371, "找不到派对"},
-    {1388, "您已经创建了派对哦"},
-    {1389, "派对已经人满，请尝试其他派对哦"},
-    {1387, "您已经在派对里了哦"},
-    {1386, "您被房主禁止进入派对哦"},
-    {1382, "钞票不够哦"},
-    {1377, "夜店等级不够哦"},
-    {1384, "今天已经创建过派对了哦"},
-    {1373, "密码不对哦"},
-    {1376, "魅力等级不够哦"},
-    {1385, "游戏太火爆了，暂时无法创建房间,请稍后再试"},
-    {1375, "游戏太火爆了，暂时无法创建房间,请稍后再试"},
+    {CMacros::kJoinNoPlayer, "找不到玩家"},
+    {CMacros::kJoinNoParty, "找不到派对"},
+    {CMacros::kJoinAlreadyCreated, "您已经创建了派对哦"},
+    {CMacros::kJoinPartyFull, "派对已经人满，请尝试其他派对哦"},
+    {CMacros::kJoinAlreadyIn, "您已经在派对里了哦"},
+    {CMacros::kJoinBanned, "您被房主禁止进入派对哦"},
+    {CMacros::kJoinNoMoney, "钞票不够哦"},
+    {CMacros::kJoinClubLevelTooLow, "夜店等级不够哦"},
+    {CMacros::kJoinCreatedToday, "今天已经创建过派对了哦"},
+    {CMacros::kJoinWrongPassword, "密码不对哦"},
+    {CMacros::kJoinCharmTooLow, "魅力等级不够哦"},
+    {CMacros::kJoinCreateBusy, "游戏太火爆了，暂时无法创建房间,请稍后再试"},
+    {CMacros::kJoinServerBusy, "游戏太火爆了，暂时无法创建房间,请稍后再试"},
 };
 
 // Answers to a room action (drinking, dancing, liking).
 constexpr CodeText kActionErrors[] = {
-    {1354, "不能再邀请他跳舞，你今天已经被邀请过其他玩家跳舞了"},
-    {1355, "不能再邀请他喝酒，你今天已经被邀请过其他玩家喝酒了"},
-    {1363, "没有足够的体力"},
-    {1364, "没有酒水可供销售了"},
-    {1368, "饮酒要适量哦，您今天已经喝太多了"},
-    {1369, "您喝的太快了，请稍等再买酒"},
-    {1360, "钞票不够"},
-    {1361, "金币不够"},
-    {1357, "非法行为"},
-    {1358, "错误的酒水id"},
-    {1367, "每日被请喝西瓜汁或跳舞最多获得派对积分300，超过后不再增加"},
-    {1365, "之前已经赞过了，无法再赞一个"},
-    {1362, "您不能使用赠送的金币购买酒水哦~!"},
+    {CMacros::kActionDanceTaken, "不能再邀请他跳舞，你今天已经被邀请过其他玩家跳舞了"},
+    {CMacros::kActionDrinkTaken, "不能再邀请他喝酒，你今天已经被邀请过其他玩家喝酒了"},
+    {CMacros::kActionNoStamina, "没有足够的体力"},
+    {CMacros::kActionNoStock, "没有酒水可供销售了"},
+    {CMacros::kActionDrankTooMuch, "饮酒要适量哦，您今天已经喝太多了"},
+    {CMacros::kActionDrinkingTooFast, "您喝的太快了，请稍等再买酒"},
+    {CMacros::kActionNoMoney, "钞票不够"},
+    {CMacros::kActionNoGold, "金币不够"},
+    {CMacros::kActionIllegal, "非法行为"},
+    {CMacros::kActionWrongWine, "错误的酒水id"},
+    {CMacros::kActionPointsCapped, "每日被请喝西瓜汁或跳舞最多获得派对积分300，超过后不再增加"},
+    {CMacros::kActionAlreadyLiked, "之前已经赞过了，无法再赞一个"},
+    {CMacros::kActionGiftGold, "您不能使用赠送的金币购买酒水哦~!"},
 };
 
 // The outcome of a dance the account asked for.
 constexpr CodeText kDanceResults[] = {
-    {6, "他已经开始跳舞了"},
-    {5, "找不到合适的位置跳舞，请稍后重新尝试"},
-    {7, "对方拒绝和你一起跳舞"},
+    {CMacros::kDanceAlreadyDancing, "他已经开始跳舞了"},
+    {CMacros::kDanceNoPlace, "找不到合适的位置跳舞，请稍后重新尝试"},
+    {CMacros::kDanceRefused, "对方拒绝和你一起跳舞"},
 };
 
 // The room server's verdict on a friend request the account sent.
 constexpr CodeText kFriendVerdicts[] = {
-    {1487, "已经是你好友了哦！"},
-    {1490, "不要重复添加哦，请等待朋友回复"},
-    {1491, "对方不在线"},
-    {1488, "添加对方的人数太多了,请稍后"},
+    {CMacros::kFriendAlready, "已经是你好友了哦！"},
+    {CMacros::kFriendPending, "不要重复添加哦，请等待朋友回复"},
+    {CMacros::kFriendOffline, "对方不在线"},
+    {CMacros::kFriendTooMany, "添加对方的人数太多了,请稍后"},
 };
 
 std::string TextOf(std::span<const CodeText> table, std::uint32_t code, const char* otherwise) {
     const CMacros& macros = CMacros::GetInstance();
     for (const CodeText& entry : table)
-        if (static_cast<std::int64_t>(code) == macros.Word(entry.word)) return entry.text;
+        if (static_cast<std::int64_t>(code) == macros.Get(entry.word)) return entry.text;
     return otherwise;
 }
 
@@ -98,42 +98,43 @@ std::uint32_t QqOf(const std::unique_ptr<UInt64Value>& value) { return value ? v
 PartyClient::Next PartyClient::React(const RoomMessage& message, const PartyInfo& party) {
     const std::int16_t command = message.head->commandId;
     const RoomMessageBody& body = *message.body;
-    if (Is(command, 1099) && body.case4) {
+    if (Is(command, CMacros::kErrorAnswerCommand) && body.case4) {
         const RoomCmd4& answer = *body.case4;
         if (OnErrorAnswer(answer.answeredCommand, answer.resultCode, party) == Next::kStartOver)
             return Next::kStartOver;
     }
-    if (Is(command, 1102)) Log("派对服务器人数已满，请稍后再");
-    if (Is(command, 1107) && body.case2 && Is(body.case2->subOp, 936) &&
+    if (Is(command, CMacros::kServerFullCommand)) Log("派对服务器人数已满，请稍后再");
+    if (Is(command, CMacros::kJoinCommand) && body.case2 &&
+        Is(body.case2->subOp, CMacros::kJoinedParty) &&
         OnJoined(message, party) == Next::kStartOver)
         return Next::kStartOver;
-    if (Is(command, 1096)) OnPartyNews(message);
-    if (Is(command, 1105)) OnRoomAction(message);
-    if (Is(command, 1106)) OnFriendMessage(message);
+    if (Is(command, CMacros::kPartyNewsCommand)) OnPartyNews(message);
+    if (Is(command, CMacros::kRoomActionCommand)) OnRoomAction(message);
+    if (Is(command, CMacros::kFriendCommand)) OnFriendMessage(message);
     return Next::kGoOn;
 }
 
 PartyClient::Next PartyClient::OnErrorAnswer(std::uint32_t answeredCommand, std::uint32_t code,
                                              const PartyInfo& party) {
-    if (Is(answeredCommand, 1107)) {
+    if (Is(answeredCommand, CMacros::kJoinCommand)) {
         Log(TextOf(kJoinErrors, code, "其他错误"));
         GiveUpParty(party);
         return Next::kStartOver;
     }
-    if (!Is(answeredCommand, 1105)) return Next::kGoOn;
+    if (!Is(answeredCommand, CMacros::kRoomActionCommand)) return Next::kGoOn;
     Log(TextOf(kActionErrors, code, "未知玩家错误"));
-    if (Is(code, 1364)) {
+    if (Is(code, CMacros::kActionNoStock)) {
         GiveUpParty(party);
         // Once the day's drinking is over, a party without stock is no
         // reason to look for another.
         if (!drankTooMuch_) return Next::kStartOver;
-    } else if (Is(code, 1368)) {
+    } else if (Is(code, CMacros::kActionDrankTooMuch)) {
         nextDrinkTick_ = kNever;
         drankTooMuch_ = true;
         SetStopped(1);
-    } else if (Is(code, 1369)) {
+    } else if (Is(code, CMacros::kActionDrinkingTooFast)) {
         nextDrinkTick_ = env_.clock.monotonicMs() + kDrinkAnswerWaitMs + Random(10000);
-    } else if (Is(code, 1358)) {
+    } else if (Is(code, CMacros::kActionWrongWine)) {
         nextDrinkTick_ = kNever;
     }
     return Next::kGoOn;
@@ -171,11 +172,13 @@ PartyClient::Next PartyClient::OnJoined(const RoomMessage& message, const PartyI
 void PartyClient::OnPartyNews(const RoomMessage& message) {
     const RoomCmd5* news = message.body->case5.get();
     if (!news || !news->op) return;
-    if (Is(news->subOp, 307)) {
+    if (Is(news->subOp, CMacros::kPartyStockUpdate)) {
         if (news->op->case10) UpdateStock(*news->op->case10);
         return;
     }
-    if (!Is(news->subOp, 318) || !news->op->case1 || !news->op->case1->guest) return;
+    if (!Is(news->subOp, CMacros::kPartyGuestArrived) || !news->op->case1 ||
+        !news->op->case1->guest)
+        return;
     const RoomCmd2Op2Part1Part3Item& guest = *news->op->case1->guest;
     const std::uint32_t guestQq = QqOf(guest.qqNumber);
     PartyPlayerLink* player = player_;
@@ -188,7 +191,7 @@ void PartyClient::OnPartyNews(const RoomMessage& message) {
 void PartyClient::OnRoomAction(const RoomMessage& message) {
     const RoomCmd3* action = message.body->case3.get();
     if (!action || !action->op) return;
-    if (Is(action->subOp, 784)) {
+    if (Is(action->subOp, CMacros::kDrinkServed)) {
         if (!action->op->case18) return;
         const RoomCmd3Op18& drink = *action->op->case18;
         std::string reward;
@@ -202,14 +205,14 @@ void PartyClient::OnRoomAction(const RoomMessage& message) {
             "喝了【%s】，增加体力 %u，增加积分 %u%s，等待 %d 秒后再喝",
             env_.resources.WineLabel(drink.wineId), static_cast<unsigned>(drink.staminaGained),
             static_cast<unsigned>(drink.partyPoints), reward, static_cast<int>(wait / 1000)));
-    } else if (Is(action->subOp, 793)) {
+    } else if (Is(action->subOp, CMacros::kDanceInvitation)) {
         if (!action->op->case10 || Option(&UserConfig::autoAcceptDance) == 0) return;
         const std::uint32_t inviter = QqOf(action->op->case10->inviterQq);
         Log(Poco::format("%u 邀请你跳舞。已经向Ta发送同意请求。", inviter));
-        const auto yes = static_cast<std::uint32_t>(macros_.Word(1496));
+        const auto yes = static_cast<std::uint32_t>(macros_.Get(CMacros::kDanceAccepted));
         Send(WithSession(
             [&](GameSession& session) { return session.BuildAcceptDance(inviter, yes); }));
-    } else if (Is(action->subOp, 790)) {
+    } else if (Is(action->subOp, CMacros::kDanceResult)) {
         if (!action->op->case9) return;
         Log(TextOf(kDanceResults, action->op->case9->result, "无法跳舞，其他错误"));
     }
@@ -219,21 +222,22 @@ void PartyClient::OnFriendMessage(const RoomMessage& message) {
     const RoomCmd11* friends = message.body->case11.get();
     if (!friends || !friends->op) return;
     const RoomCmd11Union& op = *friends->op;
-    if (Is(friends->subOp, 814)) {
+    if (Is(friends->subOp, CMacros::kFriendAnswer)) {
         if (!op.case5) return;
         const std::uint32_t other = QqOf(op.case5->qqNumber);
-        Log(Is(op.case5->answer, 1492) ? Poco::format("%u 和你成为好友", other)
-                                       : Poco::format("%u 拒绝和你成为好友", other));
-    } else if (Is(friends->subOp, 816)) {
+        Log(Is(op.case5->answer, CMacros::kFriendAccepted)
+                ? Poco::format("%u 和你成为好友", other)
+                : Poco::format("%u 拒绝和你成为好友", other));
+    } else if (Is(friends->subOp, CMacros::kFriendRequest)) {
         if (!op.case3 || Option(&UserConfig::autoAcceptFriend) == 0) return;
         const std::uint32_t requester = QqOf(op.case3->qqNumber);
-        const auto yes = static_cast<std::uint32_t>(macros_.Word(1492));
+        const auto yes = static_cast<std::uint32_t>(macros_.Get(CMacros::kFriendAccepted));
         Send(WithSession(
             [&](GameSession& session) { return session.BuildAcceptFriend(requester, yes); }));
         Log(Poco::format("%u 请求和你成为好友。已经向Ta发送同意请求。", requester));
-    } else if (Is(friends->subOp, 817)) {
+    } else if (Is(friends->subOp, CMacros::kFriendRequestSent)) {
         Log("添加好友请求发送成功！");
-    } else if (Is(friends->subOp, 815)) {
+    } else if (Is(friends->subOp, CMacros::kFriendVerdict)) {
         if (!op.case2) return;
         // Verdicts outside the list say nothing.
         Log(TextOf(kFriendVerdicts, op.case2->answer, ""));

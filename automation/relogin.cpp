@@ -16,7 +16,7 @@ const char* const kNoticeCaption = "温馨提示";
 }  // namespace
 
 std::string AccountWorker::Relogin() {
-    const std::string qqText = Poco::format("%u", player_.qqNumber);
+    const std::string qqText = Poco::format("%u", state_.player.qqNumber);
     WebLoginSession login(env_.settings, env_.timeouts, env_.clock);
     login.SetUin(qqText);
     if (!login.Check()) {

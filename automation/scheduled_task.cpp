@@ -50,8 +50,9 @@ struct Later {
 }  // namespace
 
 std::string ScheduledTask::GetActionName() const {
-    if (actionId < 1 || actionId > kActionNames.size()) return {};
-    return kActionNames[actionId - 1];
+    const auto number = static_cast<std::uint32_t>(actionId);
+    if (number < 1 || number > kActionNames.size()) return {};
+    return kActionNames[number - 1];
 }
 
 bool TaskLater(const ScheduledTask& a, const ScheduledTask& b) {
@@ -68,4 +69,9 @@ void TaskQueue::pop() {
     heap_.pop_back();
 }
 
-CActionList::CActionList() : ids_{4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 18, 20, 21} {}
+CActionList::CActionList()
+    : ids_{ActionId::UpdateWineStore,   ActionId::UpgradeStock,     ActionId::MixWine,
+           ActionId::CollectStars,      ActionId::UpdateFriendList, ActionId::UpdateStamina,
+           ActionId::UnlockWine,        ActionId::UpgradeGlass,     ActionId::GetMaterialList,
+           ActionId::ClaimNewbieReward, ActionId::DailyLottery,     ActionId::HireFriends,
+           ActionId::VisitFriends} {}

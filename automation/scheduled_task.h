@@ -4,17 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "automation/action_id.h"
 #include "protocol/singleton.h"
 
 // One queued game action of an account.
 struct ScheduledTask {
-    std::uint32_t actionId = 0;  // 1..31
-    std::uint32_t param = 0;     // device id (actions 3, 23), heart id (action 8)
+    ActionId actionId{};
+    // Device id (CollectMoney, RepairEquipment), heart id (CollectVampireHeart).
+    std::uint32_t param = 0;
     // Milliseconds of the monotonic clock; 64 bits, so it never wraps.
     std::uint64_t dueTick = 0;
     std::int32_t priority = 0;  // every task the program creates has 0
 
-    // The action's display name (UTF-8); "" outside 1..31.
+    // The action's display name (UTF-8); "" for an id outside the table.
     std::string GetActionName() const;
 };
 
@@ -40,10 +42,10 @@ class TaskQueue {
 // The action ids the task page offers for manual addition.
 class CActionList : public CSingleton<CActionList> {
   public:
-    std::vector<std::uint32_t> GetList() const { return ids_; }
+    std::vector<ActionId> GetList() const { return ids_; }
 
   private:
     friend class CSingleton<CActionList>;
     CActionList();
-    std::vector<std::uint32_t> ids_;
+    std::vector<ActionId> ids_;
 };

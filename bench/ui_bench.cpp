@@ -94,7 +94,11 @@ struct Sample {
 
 TaskQueue sampleTasks(std::uint64_t nowMs) {
     TaskQueue tasks;
-    for (std::uint32_t i = 0; i < 25; ++i) tasks.push({1 + i % 31, 0, nowMs + i * 37'000, 0});
+    // The actions in turn, from the first on.
+    for (std::uint32_t i = 0; i < 25; ++i)
+        tasks.push(
+            {static_cast<ActionId>(static_cast<std::uint32_t>(ActionId::UpdateClubStatus) + i), 0,
+             nowMs + i * 37'000, 0});
     return tasks;
 }
 

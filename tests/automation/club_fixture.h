@@ -10,7 +10,6 @@
 #include "records/sent/cmd24.h"
 #include "sim/game_world_club.h"
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_state_access.h"
 #include "transport/game_session.h"
 
 // A worker with the world's tables loaded, whose account state is read from
@@ -20,7 +19,7 @@ class ClubTest : public WorkerTest {
     AccountWorker& makeClub() {
         makeWorker();
         loadWorldTables();
-        state = std::make_unique<WorkerStateAccess>(*worker);
+        state = &worker->state();
         return *worker;
     }
 
@@ -30,24 +29,26 @@ class ClubTest : public WorkerTest {
         info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(userInfo.get());
         ASSERT_NE(info, nullptr);
         const sim::GameAccount account = world.account(kQq);
-        PlayerState& player = state->player();
+        PlayerState& player = state->player;
         player.money = account.cash;
         player.gold = account.gold;
         player.stamina = account.stamina;
         player.maxStamina = account.maxStamina;
         player.glassLevel = info->bar->glassLevel;
         player.mixingSlotsUsed = info->bar->mixingCount;
-        for (const auto& item : info->items->items) worker->SetItemCount(item->itemId, item->count);
-        worker->LoadWineStore(*info->wineStore);
-        worker->SetMixingRecords(userInfo, *info->bar);
+        for (const auto& item : info->items->items)
+            actions::SetItemCount(worker->Context(), item->itemId, item->count);
+        actions::LoadWineStore(worker->Context(), *info->wineStore);
+        worker->state().SetMixingRecords(userInfo, *info->bar);
     }
 
     // One collection or repair per device, as the user-info action queues
     // them from its device list.
     void queueDevices() {
         for (const auto& device : info->devices->devices)
-            worker->AddTask({device->state == 1 ? 3u : 23u, device->deviceId,
-                             worker->DueTick(device->secondsToDue, true), 0});
+            worker->AddTask(
+                {device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment,
+                 device->deviceId, worker->DueTick(device->secondsToDue, true), 0});
     }
 
     static std::string wineName(std::uint32_t id) {
@@ -66,14 +67,14 @@ class ClubTest : public WorkerTest {
                static_cast<std::int64_t>(clock.monotonicMs());
     }
     // The tasks of one action, earliest first.
-    std::vector<ScheduledTask> queuedOf(std::uint32_t actionId) {
+    std::vector<ScheduledTask> queuedOf(ActionId actionId) {
         std::vector<ScheduledTask> tasks;
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) tasks.push_back(task);
         return tasks;
     }
 
-    std::unique_ptr<WorkerStateAccess> state;
+    AccountState* state = nullptr;
     std::shared_ptr<const GameMessage> userInfo;
     const Cmd2Op2* info = nullptr;
 };

@@ -21,7 +21,7 @@ class DailyClaimsTest : public ClubTest {
     void claim() {
         readAccount();
         view.clearLogs();
-        worker->MakeDailyClaims(info->messages.get());
+        actions::MakeDailyClaims(worker->Context(), info->messages.get());
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(DailyClaimsTest, MembershipPacksAreAskedInTurnAndOnlyWhenSwitchedOn) {
     options().autoVipQP = options().autoVipGreen = 1;
     view.clearLogs();
     const std::size_t requests = world.requestCount();
-    worker->MakeDailyClaims(nullptr);
+    actions::MakeDailyClaims(worker->Context(), nullptr);
     EXPECT_EQ(world.requestCount(), requests);
     EXPECT_TRUE(view.logs().empty());
 }
@@ -83,7 +83,7 @@ TEST_F(DailyClaimsTest, AMembershipPackWithoutAUsableAnswerLogsOnlyItsFirstLine)
     readAccount();
     view.clearLogs();
     world.setFault(sim::GameWorld::Fault::OtherCommand);
-    worker->MakeDailyClaims(info->messages.get());
+    actions::MakeDailyClaims(worker->Context(), info->messages.get());
     EXPECT_EQ(view.logs(), Lines{"准备领取黄钻礼包"});
 }
 
@@ -142,20 +142,20 @@ TEST_F(DailyClaimsTest, AGiftPackWithoutAUsableAnswerIsPassedOver) {
     view.clearLogs();
     // The game no longer has the message the box listed.
     world.editAccount(kQq, [](sim::GameAccount& a) { a.giftMessages.clear(); });
-    worker->MakeDailyClaims(info->messages.get());
+    actions::MakeDailyClaims(worker->Context(), info->messages.get());
     EXPECT_TRUE(view.logs().empty());
 }
 
 TEST_F(DailyClaimsTest, ClaimsChangeNoStateOfTheWorker) {
     options().autoGetWard = options().autoGetXCGift = options().autoVipQQ = 1;
     readAccount();
-    const PlayerState before = worker->player();
-    const std::vector<ItemEntry> items = state->items();
-    worker->MakeDailyClaims(info->messages.get());
-    EXPECT_EQ(worker->player().money, before.money);
-    EXPECT_EQ(state->items().size(), items.size());
-    EXPECT_EQ(state->items()[2].count, items[2].count);
-    EXPECT_EQ(worker->counters().money, 0u);
+    const PlayerState before = worker->state().player;
+    const std::vector<ItemEntry> items = state->items;
+    actions::MakeDailyClaims(worker->Context(), info->messages.get());
+    EXPECT_EQ(worker->state().player.money, before.money);
+    EXPECT_EQ(state->items.size(), items.size());
+    EXPECT_EQ(state->items[2].count, items[2].count);
+    EXPECT_EQ(worker->state().counters.money, 0u);
     EXPECT_TRUE(queued().empty());
 }
 

@@ -11,7 +11,7 @@ class DataActionsTest : public WorkerTest {
     // A worker whose picture of the account came from one data refresh.
     void loadedWorker() {
         makeWorker();
-        worker->UpdateData();
+        actions::UpdateData(worker->Context());
         view.clearLogs();
     }
     void edit(const std::function<void(Account&)>& change) { world.editAccount(kQq, change); }
@@ -24,9 +24,9 @@ class DataActionsTest : public WorkerTest {
         act();
         return world.requestCount() != before;
     }
-    void expectDueWithin(std::uint32_t actionId, std::uint32_t seconds, std::uint32_t jitterMs) {
+    void expectDueWithin(ActionId actionId, std::uint32_t seconds, std::uint32_t jitterMs) {
         const ScheduledTask task = queuedTask(actionId);
-        ASSERT_NE(task.actionId, 0u) << "no task " << actionId;
+        ASSERT_NE(task.actionId, ActionId{}) << "no task " << actionId;
         EXPECT_GE(task.dueTick, after(seconds)) << actionId;
         EXPECT_LE(task.dueTick, after(seconds) + jitterMs) << actionId;
     }
@@ -43,15 +43,15 @@ TEST_F(DataActionsTest, DataRefreshCopiesTheClubAndQueuesWhatItNoticed) {
         a.luxury = 5555;
     });
     makeWorker();
-    worker->UpdateData();
-    EXPECT_EQ(worker->player().stamina, 33);
-    EXPECT_EQ(worker->player().todayRating, 44);
-    EXPECT_EQ(worker->player().luxury, 5555);
-    EXPECT_EQ(worker->player().clubLevel, 6u);
-    expectDueWithin(16, 3, 2999);   // vampires to confiscate
-    expectDueWithin(15, 2, 2999);   // a vampire to kill
-    expectDueWithin(12, 10, 2999);  // the club level rose
-    expectDueWithin(9, 60, 2999);
+    actions::UpdateData(worker->Context());
+    EXPECT_EQ(worker->state().player.stamina, 33);
+    EXPECT_EQ(worker->state().player.todayRating, 44);
+    EXPECT_EQ(worker->state().player.luxury, 5555);
+    EXPECT_EQ(worker->state().player.clubLevel, 6u);
+    expectDueWithin(ActionId::ConfiscateVampires, 3, 2999);  // vampires to confiscate
+    expectDueWithin(ActionId::KillVampire, 2, 2999);         // a vampire to kill
+    expectDueWithin(ActionId::UnlockWine, 10, 2999);         // the club level rose
+    expectDueWithin(ActionId::UpdateData, 60, 2999);
     ASSERT_TRUE(view.player());
     EXPECT_TRUE(view.wines());
     EXPECT_TRUE(view.counters());
@@ -65,30 +65,30 @@ TEST_F(DataActionsTest, ExemptVampiresAloneQueueNoConfiscation) {
         a.placedVampires = {{77, 10009}, {78, 10002}};
     });
     makeWorker();
-    worker->UpdateData();
-    EXPECT_FALSE(worker->HasTask(16));
-    EXPECT_FALSE(worker->HasTask(15));
+    actions::UpdateData(worker->Context());
+    EXPECT_FALSE(worker->HasTask(ActionId::ConfiscateVampires));
+    EXPECT_FALSE(worker->HasTask(ActionId::KillVampire));
 }
 
 TEST_F(DataActionsTest, AFailedRefreshEndsTheChainSilently) {
     makeWorker();
     world.setFault(sim::GameWorld::Fault::OtherCommand);
-    worker->UpdateData();
+    actions::UpdateData(worker->Context());
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(view.logs().size(), 1u);
 }
 
 TEST_F(DataActionsTest, StarsOfOrdinaryGuestsAreBookedAndRepeatWithinTenSeconds) {
     loadedWorker();
-    const SessionCounters before = worker->counters();
-    worker->CollectStars();
+    const SessionCounters before = worker->state().counters;
+    actions::CollectStars(worker->Context());
     EXPECT_EQ(view.logs(),
               std::vector<std::string>{"点击【普通客人】小星星，增加经验 5，增加钞票 20"});
-    EXPECT_EQ(worker->counters().stars, before.stars + 1);
-    EXPECT_EQ(worker->counters().exp, before.exp + 5);
-    EXPECT_EQ(worker->counters().money, before.money + 20);
-    EXPECT_EQ(worker->player().stamina, world.account(kQq).stamina);
-    expectDueWithin(7, 0, 9 * 1000 + 2999);
+    EXPECT_EQ(worker->state().counters.stars, before.stars + 1);
+    EXPECT_EQ(worker->state().counters.exp, before.exp + 5);
+    EXPECT_EQ(worker->state().counters.money, before.money + 20);
+    EXPECT_EQ(worker->state().player.stamina, world.account(kQq).stamina);
+    expectDueWithin(ActionId::CollectStars, 0, 9 * 1000 + 2999);
 }
 
 TEST_F(DataActionsTest, ALargeStarThatTurnsUpAHeartHandsItToTheHeartAction) {
@@ -96,20 +96,20 @@ TEST_F(DataActionsTest, ALargeStarThatTurnsUpAHeartHandsItToTheHeartAction) {
     edit([](Account& a) { a.rating = 251; });
     loadedWorker();
     random.value = 3;
-    worker->CollectStars();
+    actions::CollectStars(worker->Context());
     ASSERT_EQ(view.logs().size(), 2u);
     EXPECT_EQ(view.logs()[0], "点击【普通客人】大星星，增加经验 10，增加钞票 40");
     EXPECT_EQ(view.logs()[1], "出现吸血鬼红心！");
-    EXPECT_EQ(queuedTask(8).param, 3u);
+    EXPECT_EQ(queuedTask(ActionId::CollectVampireHeart).param, 3u);
 }
 
 TEST_F(DataActionsTest, StarsRestAtTheStaminaReserve) {
     edit([](Account& a) { a.stamina = 5; });
     options().minHp = 5;
     loadedWorker();
-    EXPECT_FALSE(sends([&] { worker->CollectStars(); }));
+    EXPECT_FALSE(sends([&] { actions::CollectStars(worker->Context()); }));
     EXPECT_EQ(view.logs(), std::vector<std::string>{"体力达到限制条件，30 分钟后再开始收集星星"});
-    expectDueWithin(7, 1800, 2999);
+    expectDueWithin(ActionId::CollectStars, 1800, 2999);
 }
 
 TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
@@ -123,7 +123,7 @@ TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
         options().autoDelFriend = c.autoDelFriend;
         options().valDelFriendComf = c.threshold;
         loadedWorker();
-        worker->UpdateFriendList();
+        actions::UpdateFriendList(worker->Context());
         ASSERT_TRUE(view.friends());
         const std::vector<FriendEntry> friends = *view.friends();
         std::vector<std::uint32_t> levels;
@@ -136,8 +136,8 @@ TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
         if (c.deleted) expected.push_back("删除了好友 路人甲（10005），奢华度 100");
         expected.push_back("好友扫描完毕，查看雇佣状态...");
         EXPECT_EQ(view.logs(), expected);
-        expectDueWithin(20, 5, 2999);
-        expectDueWithin(21, 15, 2999);
+        expectDueWithin(ActionId::HireFriends, 5, 2999);
+        expectDueWithin(ActionId::VisitFriends, 15, 2999);
         worker.reset();
         world.addAccount(kQq, kSkey);
     }
@@ -145,7 +145,7 @@ TEST_F(DataActionsTest, FriendScanDeletesPoorSecondListFriendsAndSortsByLevel) {
 
 TEST_F(DataActionsTest, FriendEntriesCarryTheEmployerAndTheNameAsSent) {
     loadedWorker();
-    worker->UpdateFriendList();
+    actions::UpdateFriendList(worker->Context());
     const auto friends = *view.friends();
     const auto wang = std::find_if(friends.begin(), friends.end(),
                                    [](const FriendEntry& f) { return f.qqNumber == 10004; });
@@ -166,10 +166,10 @@ TEST_F(DataActionsTest, AVampireKillBooksOnlyGainsAgainstStaleTotals) {
         edit([&](Account& a) {
             a.cash = static_cast<std::uint32_t>(a.cash + c.cashChangeAfterRefresh);
         });
-        const SessionCounters before = worker->counters();
-        worker->KillVampire();
-        EXPECT_EQ(worker->counters().money - before.money, c.moneyGained);
-        EXPECT_EQ(worker->counters().exp - before.exp, 20u);
+        const SessionCounters before = worker->state().counters;
+        actions::KillVampire(worker->Context());
+        EXPECT_EQ(worker->state().counters.money - before.money, c.moneyGained);
+        EXPECT_EQ(worker->state().counters.exp - before.exp, 20u);
         EXPECT_EQ(view.logs(), std::vector<std::string>{"干掉了一个吸血鬼！"});
         worker.reset();
     }
@@ -178,16 +178,16 @@ TEST_F(DataActionsTest, AVampireKillBooksOnlyGainsAgainstStaleTotals) {
 TEST_F(DataActionsTest, NoVampireNoKillRequest) {
     edit([](Account& a) { a.clubVampireId = 0; });
     loadedWorker();
-    EXPECT_FALSE(sends([&] { worker->KillVampire(); }));
+    EXPECT_FALSE(sends([&] { actions::KillVampire(worker->Context()); }));
     EXPECT_TRUE(view.logs().empty());
 }
 
 TEST_F(DataActionsTest, TheLotteryLogsItsPrizeOnceAndIsSilentWhenRefused) {
     loadedWorker();
-    worker->DailyLottery();
-    worker->DailyLottery();
+    actions::DailyLottery(worker->Context());
+    actions::DailyLottery(worker->Context());
     EXPECT_EQ(view.logs(), std::vector<std::string>{"摇奖获得钞票 888"});
-    EXPECT_FALSE(worker->HasTask(18));
+    EXPECT_FALSE(worker->HasTask(ActionId::DailyLottery));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint32_t kCollect = 3;
-constexpr std::uint32_t kRepair = 23;
+constexpr ActionId kCollect = ActionId::CollectMoney;
+constexpr ActionId kRepair = ActionId::RepairEquipment;
 constexpr std::uint32_t kJitterMs = 1234;
 const std::string kNoStamina = "没有体力了，30 分钟后再来查看！";
 
@@ -21,11 +21,11 @@ class DevicesTest : public ClubTest {
         random.value = kJitterMs;
         view.clearLogs();
     }
-    void run(std::uint32_t actionId, std::uint32_t deviceId) {
+    void run(ActionId actionId, std::uint32_t deviceId) {
         if (actionId == kCollect)
-            worker->CollectMoney(deviceId);
+            actions::CollectMoney(worker->Context(), deviceId);
         else
-            worker->RepairEquipment(deviceId);
+            actions::RepairEquipment(worker->Context(), deviceId);
     }
     std::size_t countLogs(const std::string& prefix) const {
         const auto logs = view.logs();
@@ -35,12 +35,12 @@ class DevicesTest : public ClubTest {
 };
 
 TEST_F(DevicesTest, CollectingKeepsTheServersFiguresAndLooksAgainAfterItsWait) {
-    worker->CollectMoney(1);
+    actions::CollectMoney(worker->Context(), 1);
 
     EXPECT_EQ(view.logs(), std::vector<std::string>{
                                "收钱成功，目前有 50300 钞票，79 体力。3600 秒后重新查看。"});
-    EXPECT_EQ(worker->player().money, 50300u);
-    EXPECT_EQ(worker->player().stamina, 79);
+    EXPECT_EQ(worker->state().player.money, 50300u);
+    EXPECT_EQ(worker->state().player.stamina, 79);
     ASSERT_TRUE(view.player());
     EXPECT_EQ(view.player()->money, 50300u);
     const auto next = queuedOf(kCollect);
@@ -50,11 +50,11 @@ TEST_F(DevicesTest, CollectingKeepsTheServersFiguresAndLooksAgainAfterItsWait) {
 }
 
 TEST_F(DevicesTest, ARepairHandsTheDeviceBackToCollection) {
-    worker->RepairEquipment(3);
+    actions::RepairEquipment(worker->Context(), 3);
 
     EXPECT_EQ(view.logs(), std::vector<std::string>{"维修成功，79 体力。0 秒后重新查看。"});
-    EXPECT_EQ(worker->player().stamina, 79);
-    EXPECT_EQ(worker->player().money, 50000u);  // a repair reports no money
+    EXPECT_EQ(worker->state().player.stamina, 79);
+    EXPECT_EQ(worker->state().player.money, 50000u);  // a repair reports no money
     EXPECT_FALSE(world.account(kQq).devices[2].broken);
     EXPECT_TRUE(queuedOf(kRepair).empty());
     const auto next = queuedOf(kCollect);
@@ -70,7 +70,7 @@ TEST_F(DevicesTest, ARepairHandsTheDeviceBackToCollection) {
 TEST_F(DevicesTest, WithoutAUsableAnswerNothingChangesAndTheDeviceWaitsLong) {
     struct Case {
         const char* name;
-        std::uint32_t actionId;
+        ActionId actionId;
         std::uint32_t deviceId;
         std::function<void()> fault;
     };
@@ -95,8 +95,8 @@ TEST_F(DevicesTest, WithoutAUsableAnswerNothingChangesAndTheDeviceWaitsLong) {
         server.setFaultMode(sim::FaultMode::None);
 
         EXPECT_TRUE(view.logs().empty());
-        EXPECT_EQ(worker->player().money, 50000u);
-        EXPECT_EQ(worker->player().stamina, 80);
+        EXPECT_EQ(worker->state().player.money, 50000u);
+        EXPECT_EQ(worker->state().player.stamina, 80);
         const auto next = queuedOf(kCollect);
         ASSERT_EQ(next.size(), 1u);
         EXPECT_EQ(next[0].param, c.deviceId);
@@ -106,11 +106,11 @@ TEST_F(DevicesTest, WithoutAUsableAnswerNothingChangesAndTheDeviceWaitsLong) {
 
 TEST_F(DevicesTest, WithoutStaminaNoRequestGoesOutAndTheDeviceWaitsHalfAnHour) {
     for (const std::int32_t stamina : {0, -3}) {
-        for (const std::uint32_t actionId : {kCollect, kRepair}) {
-            SCOPED_TRACE(testing::Message() << "stamina " << stamina << ", action " << actionId);
+        for (const ActionId actionId : {kCollect, kRepair}) {
+            SCOPED_TRACE(testing::Message() << "stamina " << stamina << ", " << actionId);
             worker->Restart();
             view.clearLogs();
-            state->player().stamina = stamina;
+            state->player.stamina = stamina;
             const std::size_t requests = world.requestCount();
             run(actionId, 3);
 
@@ -126,13 +126,13 @@ TEST_F(DevicesTest, WithoutStaminaNoRequestGoesOutAndTheDeviceWaitsHalfAnHour) {
 
 TEST_F(DevicesTest, SpendingTheLastStaminaWaitsHalfAnHourInsteadOfTheServersWait) {
     world.editAccount(kQq, [](sim::GameAccount& a) { a.stamina = 1; });
-    state->player().stamina = 1;
-    worker->CollectMoney(1);
+    state->player.stamina = 1;
+    actions::CollectMoney(worker->Context(), 1);
 
     EXPECT_EQ(view.logs(),
               (std::vector<std::string>{"收钱成功，目前有 50300 钞票，0 体力。3600 秒后重新查看。",
                                         kNoStamina}));
-    EXPECT_EQ(worker->player().stamina, 0);
+    EXPECT_EQ(worker->state().player.stamina, 0);
     EXPECT_EQ(dueInMs(queuedTask(kCollect)), 1'800'000 + kJitterMs);
 }
 
@@ -169,8 +169,8 @@ TEST_F(DevicesTest, DevicesAreCollectedAndRepairedOnTheServersTimers) {
     EXPECT_EQ(countLogs("维修成功"), 1u);
     EXPECT_EQ(account.cash, 50000u + 4 * 300 + 4 * 200 + 2 * 500);
     EXPECT_EQ(account.stamina, 80 - 11);
-    EXPECT_EQ(worker->player().money, account.cash);
-    EXPECT_EQ(worker->player().stamina, account.stamina);
+    EXPECT_EQ(worker->state().player.money, account.cash);
+    EXPECT_EQ(worker->state().player.stamina, account.stamina);
     EXPECT_TRUE(account.devices[1].broken);
     EXPECT_FALSE(account.devices[2].broken);
 

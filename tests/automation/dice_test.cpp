@@ -61,7 +61,7 @@ TEST_F(DiceTest, KeepsTheCommonestFaceAndAPairBesideIt) {
             if (c.flags[i]) second[i] = 6;
         const int outcome = std::accumulate(second.begin(), second.end(), 0) - (2 + 2 + 3 + 3 + 6);
 
-        const Strings logs = logsOf([&] { worker->PlayDice(0); });
+        const Strings logs = logsOf([&] { actions::PlayDice(worker->Context(), 0); });
 
         EXPECT_EQ(lastFlags(), c.flags) << c.name;
         EXPECT_EQ(logs, (Strings{"第一次骰子", ownDice(c.first), "对方：2, 2, 3, 3, 6", "重置骰子",
@@ -100,7 +100,9 @@ TEST_F(DiceTest, AFailedFirstThrowIsReportedAndEndsTheGame) {
         world.editAccount(kQq, c.setUp);
         const std::size_t requests = world.requestCount();
 
-        EXPECT_EQ(logsOf([&] { worker->PlayDice(0); }), Strings{"骰子比赛失败。"}) << c.name;
+        EXPECT_EQ(logsOf([&] { actions::PlayDice(worker->Context(), 0); }),
+                  Strings{"骰子比赛失败。"})
+            << c.name;
         EXPECT_EQ(world.requestCount() - requests, 1u) << c.name;
     }
 }
@@ -114,7 +116,7 @@ TEST_F(DiceTest, AFailedSecondThrowEndsTheGameSilently) {
             else
                 a.roomResults = {{21, 4}};
         });
-        EXPECT_EQ(logsOf([&] { worker->PlayDice(0); }),
+        EXPECT_EQ(logsOf([&] { actions::PlayDice(worker->Context(), 0); }),
                   (Strings{"第一次骰子", "我方：1, 2, 3, 4, 5", "对方：2, 2, 3, 3, 6"}))
             << refused;
     }

@@ -28,7 +28,7 @@ class GardenTest : public WorldPictureTest {
         loadPicture();
     }
     std::uint32_t seedsInBag(std::uint32_t id) {
-        for (const ItemEntry& item : state().items())
+        for (const ItemEntry& item : state().items)
             if (item.itemId == id) return item.count;
         return 0;
     }
@@ -71,71 +71,73 @@ TEST_F(GardenTest, SeedsAreBoughtWhenNoneAreLeftOrFewerThanTheRestockMark) {
         if (c.purchaseRefused)
             world.editAccount(kQq, [](sim::GameAccount& a) { a.refusedRequests = {{5, 3}}; });
 
-        EXPECT_EQ(logsOf([&] { worker->Plant(); }), c.logged) << c.name;
+        EXPECT_EQ(logsOf([&] { actions::Plant(worker->Context()); }), c.logged) << c.name;
         EXPECT_EQ(seedsInBag(kRose), c.left) << c.name;
-        EXPECT_EQ(state().gardenPlots()[0].itemId, c.planted ? kRose : 0u) << c.name;
+        EXPECT_EQ(state().gardenPlots[0].itemId, c.planted ? kRose : 0u) << c.name;
         EXPECT_EQ(world.account(kQq).plots[0].itemId, c.planted ? kRose : 0u) << c.name;
-        EXPECT_EQ(queuedTask(28).dueTick, clock.monotonicMs() + 5000) << c.name;
+        EXPECT_EQ(queuedTask(ActionId::PlantOrnamental).dueTick, clock.monotonicMs() + 5000)
+            << c.name;
     }
 }
 
 TEST_F(GardenTest, PlantingTriesTheNextSeedWhenOneFails) {
     startWith({{0, 0}, {kRose, now() + 60}, {0, 0}}, {{kTulip, 1}});
     // The bag claims a rose seed the game does not see; 4001 is no seed.
-    state().items().insert(state().items().begin(), {ItemEntry{4001, 3, "材料", "材料", 2},
-                                                     ItemEntry{kRose, 1, "玫瑰种子", "种子", 8}});
+    state().items.insert(state().items.begin(), {ItemEntry{4001, 3, "材料", "材料", 2},
+                                                 ItemEntry{kRose, 1, "玫瑰种子", "种子", 8}});
     options().autoBuySeed = 0;
 
-    EXPECT_EQ(logsOf([&] { worker->Plant(); }), Strings{"种植了一个【郁金香】"});
+    EXPECT_EQ(logsOf([&] { actions::Plant(worker->Context()); }), Strings{"种植了一个【郁金香】"});
     EXPECT_EQ(seedsInBag(kTulip), 0u);
     EXPECT_EQ(seedsInBag(kRose), 1u);
     // The plot list is the last planting reply's.
-    EXPECT_EQ(state().gardenPlots()[0].itemId, kTulip);
-    EXPECT_EQ(state().gardenPlots()[2].itemId, 0u);
+    EXPECT_EQ(state().gardenPlots[0].itemId, kTulip);
+    EXPECT_EQ(state().gardenPlots[2].itemId, 0u);
 }
 
 TEST_F(GardenTest, RipePlotsAreHarvestedAndTheListsTakenFromTheLastHarvest) {
     startWith({{kRose, now() - 1}, {kRose, now()}, {kTulip, now() - 30}, {0, 0}}, {}, {},
               {{kRose, 5}});
 
-    EXPECT_EQ(logsOf([&] { worker->Harvest(); }),
+    EXPECT_EQ(logsOf([&] { actions::Harvest(worker->Context()); }),
               (Strings{"收获了【玫瑰】（1）", "收获了【郁金香】（3）"}));
-    ASSERT_EQ(state().gardenPlots().size(), 4u);
-    EXPECT_EQ(state().gardenPlots()[0].itemId, 0u);
-    EXPECT_EQ(state().gardenPlots()[1].itemId, kRose);  // ripe only from now on
-    EXPECT_EQ(state().gardenPlots()[2].itemId, 0u);
-    ASSERT_EQ(state().gardenSeeds().size(), 2u);
-    EXPECT_EQ(state().gardenSeedCounts(), (std::vector<std::uint32_t>{7, 2}));
-    EXPECT_EQ(queuedTask(26).dueTick, clock.monotonicMs() + 5000);
+    ASSERT_EQ(state().gardenPlots.size(), 4u);
+    EXPECT_EQ(state().gardenPlots[0].itemId, 0u);
+    EXPECT_EQ(state().gardenPlots[1].itemId, kRose);  // ripe only from now on
+    EXPECT_EQ(state().gardenPlots[2].itemId, 0u);
+    ASSERT_EQ(state().gardenSeeds.size(), 2u);
+    EXPECT_EQ(state().gardenSeedCounts, (std::vector<std::uint32_t>{7, 2}));
+    EXPECT_EQ(queuedTask(ActionId::Plant).dueTick, clock.monotonicMs() + 5000);
 }
 
 TEST_F(GardenTest, AFailedHarvestLeavesTheListsAndStillQueuesPlanting) {
     startWith({{kRose, now() - 1}}, {});
     world.editAccount(kQq, [](sim::GameAccount& a) { a.refusedRequests = {{48, 3}}; });
 
-    EXPECT_EQ(logsOf([&] { worker->Harvest(); }), Strings{});
-    EXPECT_EQ(state().gardenPlots()[0].itemId, kRose);
-    EXPECT_EQ(queuedTask(26).dueTick, clock.monotonicMs() + 5000);
+    EXPECT_EQ(logsOf([&] { actions::Harvest(worker->Context()); }), Strings{});
+    EXPECT_EQ(state().gardenPlots[0].itemId, kRose);
+    EXPECT_EQ(queuedTask(ActionId::Plant).dueTick, clock.monotonicMs() + 5000);
 }
 
 TEST_F(GardenTest, RipeOrnamentsAreClearedAndEmptySlotsRefilledFromTheStore) {
     startWith({}, {}, {{kTulip, now() - 60}, {0, 0}, {kRose, now() + 100}}, {{kRose, 1}});
 
-    EXPECT_EQ(logsOf([&] { worker->PlantOrnamental(); }),
+    EXPECT_EQ(logsOf([&] { actions::PlantOrnamental(worker->Context()); }),
               (Strings{"铲除了【郁金香】（1）", "种植了一个【玫瑰】到观赏区（0）"}));
-    EXPECT_EQ(state().gardenSeedCounts(), std::vector<std::uint32_t>{0});
-    ASSERT_EQ(state().ornamentalPlots().size(), 3u);
-    EXPECT_EQ(state().ornamentalPlots()[0].itemId, kRose);
-    EXPECT_EQ(state().ornamentalPlots()[1].itemId, 0u);
+    EXPECT_EQ(state().gardenSeedCounts, std::vector<std::uint32_t>{0});
+    ASSERT_EQ(state().ornamentalPlots.size(), 3u);
+    EXPECT_EQ(state().ornamentalPlots[0].itemId, kRose);
+    EXPECT_EQ(state().ornamentalPlots[1].itemId, 0u);
 }
 
 TEST_F(GardenTest, AClearedSlotWithNothingInStoreStaysEmpty) {
     startWith({}, {}, {{kTulip, now() - 60}}, {});
 
-    EXPECT_EQ(logsOf([&] { worker->PlantOrnamental(); }), Strings{"铲除了【郁金香】（1）"});
+    EXPECT_EQ(logsOf([&] { actions::PlantOrnamental(worker->Context()); }),
+              Strings{"铲除了【郁金香】（1）"});
     EXPECT_EQ(world.account(kQq).ornamentals[0].itemId, 0u);
     // Only a refill's reply replaces the slots.
-    EXPECT_EQ(state().ornamentalPlots()[0].itemId, kTulip);
+    EXPECT_EQ(state().ornamentalPlots[0].itemId, kTulip);
 }
 
 TEST_F(GardenTest, TheNextHarvestIsDueWhenTheFirstPlotRipens) {
@@ -152,8 +154,8 @@ TEST_F(GardenTest, TheNextHarvestIsDueWhenTheFirstPlotRipens) {
     };
     for (const Case& c : cases) {
         startWith(c.plots, {});
-        worker->PlantOrnamental();
-        EXPECT_EQ(queuedTask(27).dueTick, clock.monotonicMs() + c.dueInMs) << c.name;
+        actions::PlantOrnamental(worker->Context());
+        EXPECT_EQ(queuedTask(ActionId::Harvest).dueTick, clock.monotonicMs() + c.dueInMs) << c.name;
     }
 }
 
@@ -165,37 +167,39 @@ TEST_F(GardenTest, WateringStopsWhenTheHelpStaminaIsUsedUp) {
         a.friends[1].plotWaterValues = {t};
     });
     loadPicture();
-    ASSERT_EQ(state().friendPlots().size(), 2u);
+    ASSERT_EQ(state().friendPlots.size(), 2u);
 
     // Nothing sets the help stamina; with none, nothing is watered.
     const std::size_t requests = world.requestCount();
-    EXPECT_EQ(logsOf([&] { worker->WaterPlants(); }), Strings{"没有帮助体力了！"});
+    EXPECT_EQ(logsOf([&] { actions::WaterPlants(worker->Context()); }),
+              Strings{"没有帮助体力了！"});
     EXPECT_EQ(world.requestCount(), requests);
 
     // One point still waters every plot of the friend being helped.
-    state().player().helpStamina = 1;
-    EXPECT_EQ(logsOf([&] { worker->WaterPlants(); }),
+    state().player.helpStamina = 1;
+    EXPECT_EQ(logsOf([&] { actions::WaterPlants(worker->Context()); }),
               (Strings{"帮【10002】给第【1】个格子浇水了", "帮【10002】给第【2】个格子浇水了",
                        "没有帮助体力了！"}));
     EXPECT_EQ(world.requestCount() - requests, 3u);
-    EXPECT_EQ(worker->player().helpStamina, 0u);
+    EXPECT_EQ(worker->state().player.helpStamina, 0u);
 }
 
 TEST_F(GardenTest, AFriendWhoseGardenCannotBeVisitedIsPassedOver) {
     startWith({}, {});
     // 10002 left the game after the list was read.
     world.editAccount(kQq, [](sim::GameAccount& a) { a.friends.erase(a.friends.begin()); });
-    state().player().helpStamina = 5;
+    state().player.helpStamina = 5;
 
-    EXPECT_EQ(logsOf([&] { worker->WaterPlants(); }), Strings{"帮【10003】给第【1】个格子浇水了"});
-    EXPECT_EQ(worker->player().helpStamina, 4u);
+    EXPECT_EQ(logsOf([&] { actions::WaterPlants(worker->Context()); }),
+              Strings{"帮【10003】给第【1】个格子浇水了"});
+    EXPECT_EQ(worker->state().player.helpStamina, 4u);
 }
 
 TEST_F(GardenTest, HarvestPlantingAndOrnamentsFollowOneAnotherThroughTheLoop) {
     startWorker();
     loadPicture();
     const std::uint32_t growingUntil = world.account(kQq).plots[2].readyAt;
-    worker->AddTask({27, 0, clock.monotonicMs() + 1, 0});
+    worker->AddTask({ActionId::Harvest, 0, clock.monotonicMs() + 1, 0});
 
     ASSERT_TRUE(runUntil([&] { return view.logged("种植了一个【玫瑰】到观赏区（1）"); }, 200));
     for (const char* text : {"收获了【玫瑰】（2）", "种植了一个【玫瑰】", "铲除了【郁金香】（1）",
@@ -203,7 +207,7 @@ TEST_F(GardenTest, HarvestPlantingAndOrnamentsFollowOneAnotherThroughTheLoop) {
         EXPECT_TRUE(view.logged(text)) << text;
     // Every plot grows now; the first ripens with the plot that grew all
     // along. The pass has slept since the task was queued.
-    const std::int64_t due = static_cast<std::int64_t>(queuedTask(27).dueTick);
+    const std::int64_t due = static_cast<std::int64_t>(queuedTask(ActionId::Harvest).dueTick);
     const std::int64_t expected =
         static_cast<std::int64_t>(clock.monotonicMs()) + 1000ll * (growingUntil - now());
     EXPECT_NEAR(due, expected, 1000);

@@ -18,7 +18,7 @@ class HiringTest : public WorldPictureTest {
 
     // Every post but `free` held by a hire that runs for hours yet.
     void holdAllPostsBut(std::initializer_list<std::uint32_t> free) {
-        StaffState& staff = state().staff();
+        StaffState& staff = state().staff;
         for (std::uint32_t role = 0; role < StaffState::kRoles; ++role) {
             if (std::find(free.begin(), free.end(), role) != free.end()) continue;
             staff.hiredQq[role] = 20000 + role;
@@ -35,7 +35,7 @@ TEST_F(HiringTest, FillsFreePostsFromGuardToDjWithOneFriendEach) {
     const std::uint64_t before = clock.monotonicMs();
     const std::size_t requests = world.requestCount();
 
-    const Strings logs = logsOf([&] { worker->HireFriends(); });
+    const Strings logs = logsOf([&] { actions::HireFriends(worker->Context()); });
 
     // 老王 works for another club and is never asked.
     EXPECT_EQ(logs, (Strings{"雇佣了【阿明】作为保安", "雇佣了【小红】作为服务生",
@@ -44,7 +44,7 @@ TEST_F(HiringTest, FillsFreePostsFromGuardToDjWithOneFriendEach) {
     EXPECT_EQ(world.requestCount() - requests, 5u);
     EXPECT_EQ(clock.monotonicMs() - before, 4 * 1500u);  // no pause after the DJ
 
-    const StaffState& staff = worker->staff();
+    const StaffState& staff = worker->state().staff;
     const std::array<std::uint32_t, 5> byRole{10007, 10006, 10003, 10002, 10005};
     for (std::uint32_t role = 0; role < StaffState::kRoles; ++role) {
         EXPECT_EQ(staff.hiredQq[role], byRole[role]) << role;
@@ -54,9 +54,10 @@ TEST_F(HiringTest, FillsFreePostsFromGuardToDjWithOneFriendEach) {
                   43'200 - static_cast<std::int32_t>(now() - staff.hireStart[role]))
             << role;
     }
-    for (const FriendEntry& f : state().friends())
+    for (const FriendEntry& f : state().friends)
         EXPECT_EQ(f.hiredBy, f.qqNumber == 10004 ? 10009u : kQq) << f.qqNumber;
-    EXPECT_EQ(worker->player().lastTipTime, staff.hireStart[2]);  // the waiter restarts the tips
+    EXPECT_EQ(worker->state().player.lastTipTime,
+              staff.hireStart[2]);  // the waiter restarts the tips
     ASSERT_TRUE(view.staff());
     EXPECT_EQ(view.staff()->hiredName[3], "阿明");
     EXPECT_EQ(world.account(kQq).staff.size(), 5u);
@@ -78,9 +79,10 @@ TEST_F(HiringTest, EachPostIsAskedForWithItsRoleCode) {
         makeWorker();
         loadPicture();
         holdAllPostsBut({c.role});
-        const std::uint32_t tipsBefore = worker->player().lastTipTime;
+        const std::uint32_t tipsBefore = worker->state().player.lastTipTime;
 
-        EXPECT_EQ(logsOf([&] { worker->HireFriends(); }), Strings{c.logged}) << c.role;
+        EXPECT_EQ(logsOf([&] { actions::HireFriends(worker->Context()); }), Strings{c.logged})
+            << c.role;
         const auto request = world.lastRequest();
         const Cmd20Op2* hire = request && request->body->case20 && request->body->case20->op
                                    ? request->body->case20->op->case2.get()
@@ -89,8 +91,8 @@ TEST_F(HiringTest, EachPostIsAskedForWithItsRoleCode) {
         EXPECT_EQ(hire->roleIndex, c.role);
         EXPECT_EQ(hire->roleCode, c.code);
         EXPECT_EQ(hire->qqNumber->Low(), 10002u);
-        EXPECT_EQ(worker->staff().hiredQq[c.role], 10002u);
-        EXPECT_EQ(worker->player().lastTipTime != tipsBefore, c.role == 2) << c.role;
+        EXPECT_EQ(worker->state().staff.hiredQq[c.role], 10002u);
+        EXPECT_EQ(worker->state().player.lastTipTime != tipsBefore, c.role == 2) << c.role;
     }
 }
 
@@ -99,30 +101,30 @@ TEST_F(HiringTest, AFailedHireTriesTheNextFriendAndHeldPostsAreNotAskedFor) {
     loadPicture();
     holdAllPostsBut({3});
     // A friend the game no longer knows refuses the post.
-    state().friends().insert(state().friends().begin(),
-                             FriendEntry{99999, "旧友", 1, 0, 0, "旧友"});
+    state().friends.insert(state().friends.begin(), FriendEntry{99999, "旧友", 1, 0, 0, "旧友"});
     const std::size_t requests = world.requestCount();
 
-    EXPECT_EQ(logsOf([&] { worker->HireFriends(); }), Strings{"雇佣了【阿明】作为保安"});
+    EXPECT_EQ(logsOf([&] { actions::HireFriends(worker->Context()); }),
+              Strings{"雇佣了【阿明】作为保安"});
     EXPECT_EQ(world.requestCount() - requests, 2u);
-    EXPECT_EQ(state().friends().front().hiredBy, 0u);
+    EXPECT_EQ(state().friends.front().hiredBy, 0u);
 }
 
 TEST_F(HiringTest, WithHiringOffNothingIsSentButNamesTimersAndPanelAreKept) {
     options().autoHireFriend = 0;
     makeWorker();
     loadPicture();
-    state().staff().hiredQq[1] = 10003;
-    state().staff().hireStart[1] = now() - 100;
+    state().staff.hiredQq[1] = 10003;
+    state().staff.hireStart[1] = now() - 100;
     const std::size_t requests = world.requestCount();
     const std::uint64_t before = clock.monotonicMs();
 
-    worker->HireFriends();
+    actions::HireFriends(worker->Context());
 
     EXPECT_EQ(world.requestCount(), requests);
     EXPECT_EQ(clock.monotonicMs(), before);
-    EXPECT_EQ(worker->staff().hiredName[1], "小红");
-    EXPECT_EQ(worker->staff().remainingSeconds[1], 43'100);
+    EXPECT_EQ(worker->state().staff.hiredName[1], "小红");
+    EXPECT_EQ(worker->state().staff.remainingSeconds[1], 43'100);
     ASSERT_TRUE(view.staff());
     EXPECT_EQ(view.staff()->hiredName[1], "小红");
 }
@@ -142,20 +144,20 @@ TEST_F(HiringTest, TimersFreeRunOutPostsAndAskForHiringTenSecondsLater) {
     for (const Case& c : cases) {
         makeWorker();
         if (c.elapsed >= 0) {
-            state().staff().hiredQq[4] = 10002;
-            state().staff().hiredName[4] = "阿明";
-            state().staff().hireStart[4] = static_cast<std::uint32_t>(now() - c.elapsed);
+            state().staff.hiredQq[4] = 10002;
+            state().staff.hiredName[4] = "阿明";
+            state().staff.hireStart[4] = static_cast<std::uint32_t>(now() - c.elapsed);
         }
-        worker->UpdateHireTimers();
+        actions::UpdateHireTimers(worker->Context());
 
-        const StaffState& staff = worker->staff();
+        const StaffState& staff = worker->state().staff;
         EXPECT_EQ(staff.nextExpiry, c.nextExpiry) << c.name;
         if (c.elapsed >= 0) {
             EXPECT_EQ(staff.hiredQq[4] == 0, c.freed) << c.name;
             EXPECT_EQ(staff.hiredName[4].empty(), c.freed) << c.name;
             EXPECT_EQ(staff.hireStart[4] == 0, c.freed) << c.name;
         }
-        const ScheduledTask hiring = queuedTask(20);
+        const ScheduledTask hiring = queuedTask(ActionId::HireFriends);
         EXPECT_EQ(hiring.dueTick != 0, c.hiringQueued) << c.name;
         if (c.hiringQueued) {
             EXPECT_EQ(hiring.dueTick, clock.monotonicMs() + 10'000) << c.name;
@@ -169,8 +171,9 @@ TEST_F(HiringTest, AStopEndsThePauseBetweenPosts) {
     const std::size_t requests = world.requestCount();
     const std::uint64_t before = clock.monotonicMs();
 
-    EXPECT_EQ(logsOf([&] { runStoppedAtFirstLog([&] { worker->HireFriends(); }); }),
-              Strings{"雇佣了【阿明】作为保安"});
+    EXPECT_EQ(
+        logsOf([&] { runStoppedAtFirstLog([&] { actions::HireFriends(worker->Context()); }); }),
+        Strings{"雇佣了【阿明】作为保安"});
     EXPECT_EQ(world.requestCount() - requests, 1u);
     EXPECT_EQ(clock.monotonicMs(), before);
     EXPECT_FALSE(view.staff());
@@ -186,9 +189,9 @@ TEST_F(HiringTest, APostWhoseHireRunsOutIsFilledAgainThroughTheLoop) {
         account.staff.push_back({3, 10002, hiredAt});
         account.friends[0].employer = kQq;
     });
-    state().friends()[0].hiredBy = kQq;
-    state().staff().hiredQq[3] = 10002;
-    state().staff().hireStart[3] = hiredAt;
+    state().friends[0].hiredBy = kQq;
+    state().staff.hiredQq[3] = 10002;
+    state().staff.hireStart[3] = hiredAt;
 
     // The friend scan of the running account may come first and free the
     // friend whose hire ended, so either friend may take the post again.
@@ -199,7 +202,7 @@ TEST_F(HiringTest, APostWhoseHireRunsOutIsFilledAgainThroughTheLoop) {
         return false;
     };
     ASSERT_TRUE(runUntil(guardHired, 200));
-    const std::uint32_t guard = worker->staff().hiredQq[3];
+    const std::uint32_t guard = worker->state().staff.hiredQq[3];
     EXPECT_TRUE(guard == 10002u || guard == 10003u) << guard;
     const auto posts = world.account(kQq).staff;
     ASSERT_EQ(posts.size(), 1u);

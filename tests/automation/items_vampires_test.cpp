@@ -18,45 +18,45 @@ class ItemsTest : public ClubTest {
 };
 
 TEST_F(ItemsTest, CountsAreSetOrAddedAndNewKindsTakeTheirTableRow) {
-    worker->SetItemCount(4001, 3);
-    worker->SetItemCount(2001, 7);
-    state->addItemCount(4001, 2);
+    actions::SetItemCount(worker->Context(), 4001, 3);
+    actions::SetItemCount(worker->Context(), 2001, 7);
+    actions::AddItemCount(worker->Context(), 4001, 2);
 
-    ASSERT_EQ(state->items().size(), 2u);
-    const ItemEntry& crystal = state->items()[0];
+    ASSERT_EQ(state->items.size(), 2u);
+    const ItemEntry& crystal = state->items[0];
     EXPECT_EQ(crystal.itemId, 4001u);
     EXPECT_EQ(crystal.count, 5u);
     EXPECT_EQ(crystal.name, itemName(4001));
     EXPECT_EQ(crystal.category, "材料");
     EXPECT_EQ(crystal.categoryId, 2u);
-    EXPECT_EQ(state->items()[1].category, "种子");
-    EXPECT_EQ(state->items()[1].categoryId, 8u);
+    EXPECT_EQ(state->items[1].category, "种子");
+    EXPECT_EQ(state->items[1].categoryId, 8u);
     ASSERT_TRUE(view.items());
     EXPECT_EQ(view.items()->size(), 2u);
     EXPECT_EQ((*view.items())[0].count, 5u);
 
     // A kind held twice is set in both entries.
-    state->items().push_back(state->items()[0]);
-    worker->SetItemCount(4001, 9);
-    EXPECT_EQ(state->items()[0].count, 9u);
-    EXPECT_EQ(state->items()[2].count, 9u);
+    state->items.push_back(state->items[0]);
+    actions::SetItemCount(worker->Context(), 4001, 9);
+    EXPECT_EQ(state->items[0].count, 9u);
+    EXPECT_EQ(state->items[2].count, 9u);
 }
 
 TEST_F(ItemsTest, AnItemTheTablesLackIsNeverListedButThePageIsRefreshed) {
-    state->addItemCount(9999, 4);
-    worker->SetItemCount(9998, 1);
-    EXPECT_TRUE(state->items().empty());
+    actions::AddItemCount(worker->Context(), 9999, 4);
+    actions::SetItemCount(worker->Context(), 9998, 1);
+    EXPECT_TRUE(state->items.empty());
     ASSERT_TRUE(view.items());
     EXPECT_TRUE(view.items()->empty());
 }
 
 TEST_F(ItemsTest, GuestTypesAreReplacedWhole) {
-    state->setUnlockedGuestTypes({0, 3});
-    EXPECT_TRUE(state->hasUnlockedGuestType(3));
-    EXPECT_FALSE(state->hasUnlockedGuestType(1));
-    state->setUnlockedGuestTypes({1});
-    EXPECT_FALSE(state->hasUnlockedGuestType(3));
-    EXPECT_TRUE(state->hasUnlockedGuestType(1));
+    state->unlockedGuestTypes = {0, 3};
+    EXPECT_TRUE(state->HasUnlockedGuestType(3));
+    EXPECT_FALSE(state->HasUnlockedGuestType(1));
+    state->unlockedGuestTypes = {1};
+    EXPECT_FALSE(state->HasUnlockedGuestType(3));
+    EXPECT_TRUE(state->HasUnlockedGuestType(1));
 }
 
 class VampireHeartTest : public ClubTest {
@@ -73,39 +73,39 @@ class VampireHeartTest : public ClubTest {
 };
 
 TEST_F(VampireHeartTest, AHeartBooksItsRewardsInOneLine) {
-    worker->CollectVampireHeart(3);
+    actions::CollectVampireHeart(worker->Context(), 3);
 
     EXPECT_EQ(view.logs(), Lines{"收到吸血鬼红心，增加经验 30，增加钞票 100"});
-    EXPECT_EQ(worker->player().stamina, 61);
+    EXPECT_EQ(worker->state().player.stamina, 61);
     ASSERT_TRUE(view.player());
     EXPECT_EQ(view.player()->stamina, 61);
-    EXPECT_EQ(worker->counters().stars, 1u);
-    EXPECT_EQ(worker->counters().exp, 30u);
-    EXPECT_EQ(worker->counters().money, 100u);
+    EXPECT_EQ(worker->state().counters.stars, 1u);
+    EXPECT_EQ(worker->state().counters.exp, 30u);
+    EXPECT_EQ(worker->state().counters.money, 100u);
     EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(VampireHeartTest, ItemsOfAHeartAreCountedAndNamedAtTheEndOfTheLine) {
     world.editAccount(kQq, [](sim::GameAccount& a) { a.heartItems = {{4001, 2}, {6001, 1}}; });
-    const std::uint32_t crystals = state->items()[2].count;
-    worker->CollectVampireHeart(3);
+    const std::uint32_t crystals = state->items[2].count;
+    actions::CollectVampireHeart(worker->Context(), 3);
 
     EXPECT_EQ(view.logs(), Lines{"收到吸血鬼红心，增加经验 30，增加钞票 100，获得物品： 2 个【" +
                                  itemName(4001) + "】   1 个【" + itemName(6001) + "】  "});
-    EXPECT_EQ(state->items()[2].count, crystals + 2);
-    EXPECT_EQ(state->items().back().itemId, 6001u);
-    EXPECT_EQ(state->items().back().count, 1u);
+    EXPECT_EQ(state->items[2].count, crystals + 2);
+    EXPECT_EQ(state->items.back().itemId, 6001u);
+    EXPECT_EQ(state->items.back().count, 1u);
 }
 
 TEST_F(VampireHeartTest, AHeartWithoutAUsableAnswerChangesNothing) {
     for (const bool otherCommand : {false, true}) {
         SCOPED_TRACE(otherCommand ? "a reply to another command" : "refused");
         if (otherCommand) world.setFault(sim::GameWorld::Fault::OtherCommand);
-        worker->CollectVampireHeart(2);  // not the heart the game turned up
+        actions::CollectVampireHeart(worker->Context(), 2);  // not the heart the game turned up
         world.setFault(sim::GameWorld::Fault::None);
         EXPECT_TRUE(view.logs().empty());
-        EXPECT_EQ(worker->counters().stars, 0u);
-        EXPECT_EQ(worker->player().stamina, 80);
+        EXPECT_EQ(worker->state().counters.stars, 0u);
+        EXPECT_EQ(worker->state().player.stamina, 80);
     }
 }
 
@@ -122,7 +122,7 @@ class ConfiscationTest : public ClubTest {
         FriendEntry friendEntry;
         friendEntry.qqNumber = 10002;
         friendEntry.name = "阿明";
-        state->friends() = {friendEntry};
+        state->friends = {friendEntry};
         readVampires();
         view.clearLogs();
     }
@@ -130,7 +130,7 @@ class ConfiscationTest : public ClubTest {
         std::shared_ptr<const GameMessage> reply = worker->session().UpdateData();
         const Cmd8Op1* data = ReplyCase<&GameMessageBody::case8, &Cmd8Union::case1>(reply.get());
         ASSERT_NE(data, nullptr);
-        state->setVampireRecords(reply, data->vampires->vampires);
+        state->vampireRecords.assign(reply, data->vampires->vampires);
     }
     std::vector<std::uint32_t> vampiresLeft() const {
         std::vector<std::uint32_t> ids;
@@ -140,7 +140,7 @@ class ConfiscationTest : public ClubTest {
 };
 
 TEST_F(ConfiscationTest, VampiresOfOthersAreTakenAndTheExemptOnesLeft) {
-    worker->ConfiscateVampires();
+    actions::ConfiscateVampires(worker->Context());
 
     EXPECT_EQ(view.logs(), (Lines{"干掉了【阿明（10002）】放的吸血鬼，获得金钱【300】",
                                   "干掉了【20001】放的吸血鬼，获得金钱【300】"}));
@@ -149,8 +149,8 @@ TEST_F(ConfiscationTest, VampiresOfOthersAreTakenAndTheExemptOnesLeft) {
 }
 
 TEST_F(ConfiscationTest, AFriendListedTwiceIsNamedTwice) {
-    state->friends().push_back(state->friends()[0]);
-    worker->ConfiscateVampires();
+    state->friends.push_back(state->friends[0]);
+    actions::ConfiscateVampires(worker->Context());
     EXPECT_EQ(view.logs(), (Lines{"干掉了【阿明（10002）】放的吸血鬼，获得金钱【300】",
                                   "干掉了【阿明（10002）】放的吸血鬼，获得金钱【300】",
                                   "干掉了【20001】放的吸血鬼，获得金钱【300】"}));
@@ -160,7 +160,7 @@ TEST_F(ConfiscationTest, ARefusedConfiscationIsPassedOverSilently) {
     // The friend took the vampire back before the worker came to it.
     world.editAccount(
         kQq, [](sim::GameAccount& a) { a.placedVampires.erase(a.placedVampires.begin()); });
-    worker->ConfiscateVampires();
+    actions::ConfiscateVampires(worker->Context());
     EXPECT_EQ(view.logs(), Lines{"干掉了【20001】放的吸血鬼，获得金钱【300】"});
 }
 
@@ -172,9 +172,9 @@ TEST_F(ConfiscationTest, AnOwnerBeyondThirtyTwoBitsIsNoQqNumberToAskFor) {
     vampires.push_back(std::make_unique<Cmd25Op2Part1>());
     vampires.back()->vampireId = 80;
     vampires.back()->ownerQq = std::make_unique<UInt64Value>(1, 20001);
-    state->setVampireRecords(reply, vampires);
+    state->vampireRecords.assign(reply, vampires);
     const std::size_t requests = world.requestCount();
-    worker->ConfiscateVampires();
+    actions::ConfiscateVampires(worker->Context());
     EXPECT_EQ(world.requestCount(), requests);
     EXPECT_TRUE(view.logs().empty());
 }

@@ -916,13 +916,13 @@ TEST_F(PartyTest, AStopDuringAReadForThePartyListEndsTheSessionWithoutADeparture
 
 TEST_F(PartyTest, TheWorkerJoinsAPartyDrinksFoldsTheStaminaAndLeaves) {
     AccountWorker& w = makeWorker();
-    const std::int32_t before = w.player().stamina;
+    const std::int32_t before = w.state().player.stamina;
     w.StartParty();
     ASSERT_TRUE(waitFor([&] { return logsStartingWith("喝了【") >= 1; }));
     ASSERT_TRUE(waitFor([&] { return receivedOf(kJoinCommand, kLeave, 701).size() == 1; }, 60s));
     w.RunPass();
-    EXPECT_GT(w.player().stamina, before);
-    EXPECT_EQ((w.player().stamina - before) % 3, 0);
+    EXPECT_GT(w.state().player.stamina, before);
+    EXPECT_EQ((w.state().player.stamina - before) % 3, 0);
 
     // A second start stops the first thread before the next one connects.
     w.StartParty();

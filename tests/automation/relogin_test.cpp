@@ -47,23 +47,23 @@ class ReloginTest : public WorkerTest {
 TEST_F(ReloginTest, ALapsedSessionLogsInAgainAndTheAccountPlaysOn) {
     addLogin();
     startWorker();
-    runUntil([&] { return !worker->HasTask(2); });
+    runUntil([&] { return !worker->HasTask(ActionId::UpdateUserInfo); });
     ASSERT_EQ(count("离线时收到 1500 钞票，升了 1 级，获得经验 80"), 1);
 
     world.expireSession(kQq);
-    worker->AddTask({2, 0, clock.monotonicMs(), 0});
+    worker->AddTask({ActionId::UpdateUserInfo, 0, clock.monotonicMs(), 0});
     ASSERT_TRUE(runUntil([&] { return view.logged("自动重登录..."); }, 10));
     // The restart queued actions 1 and 2 afresh; the new session serves them.
-    EXPECT_TRUE(worker->HasTask(1));
-    EXPECT_TRUE(worker->HasTask(2));
-    EXPECT_FALSE(worker->HasTask(22));
-    runUntil([&] { return !worker->HasTask(2); });
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdateClubStatus));
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdateUserInfo));
+    EXPECT_FALSE(worker->HasTask(ActionId::MidnightUpdate));
+    runUntil([&] { return !worker->HasTask(ActionId::UpdateUserInfo); });
 
     EXPECT_EQ(count("获取用户信息失败！"), 1);
     EXPECT_EQ(count("离线时收到 1500 钞票，升了 1 级，获得经验 80"), 2);
     EXPECT_FALSE(view.logged("自动重登录失败（未知原因）。"));
     EXPECT_EQ(world.lastIdentity().skey, kNewSkey);
-    EXPECT_TRUE(worker->HasTask(22));
+    EXPECT_TRUE(worker->HasTask(ActionId::MidnightUpdate));
     EXPECT_TRUE(boxes.shown().empty());
 
     // Neither the old nor the new skey, the password digest nor a cookie
@@ -202,7 +202,7 @@ TEST_F(ReloginTest, ALoginThatDoesNotHelpIsTriedAgainAfterWaitsThatDoubleUpToHal
         c.fault(true);
         const int loginsBefore = logins;
         view.clearLogs();
-        worker->AddTask({2, 0, clock.monotonicMs(), 0});
+        worker->AddTask({ActionId::UpdateUserInfo, 0, clock.monotonicMs(), 0});
         ASSERT_TRUE(runUntil([&] { return !waits().empty(); }, 50));
         EXPECT_EQ(logins, loginsBefore + 1);
         EXPECT_EQ(waits(), std::vector<std::string>{wait(1)});

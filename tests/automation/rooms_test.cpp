@@ -57,15 +57,16 @@ TEST_F(RoomsTest, ReceptionResultsAreLoggedAndEveryFreeRoomIsStillTried) {
             if (c.refused) account.refusedRequests = {{39, 12}, {39, 24}};
         });
         if (c.broken) world.setFault(sim::GameWorld::Fault::TruncatedFrame);
-        worker->AddTask({25, 0, clock.monotonicMs() + 60'000, 0});
+        worker->AddTask({ActionId::RefreshRoomGuests, 0, clock.monotonicMs() + 60'000, 0});
 
-        EXPECT_EQ(logsOf([&] { worker->ReceiveRoomGuests(); }), (Strings{c.logged, c.logged}))
+        EXPECT_EQ(logsOf([&] { actions::ReceiveRoomGuests(worker->Context()); }),
+                  (Strings{c.logged, c.logged}))
             << c.name;
         world.setFault(sim::GameWorld::Fault::None);
-        for (const auto& room : state().rooms()) EXPECT_EQ(room->guestId, 0u) << c.name;
+        for (const auto& room : state().privateRooms) EXPECT_EQ(room.guestId, 0u) << c.name;
         // A wrong guest id starts the account afresh.
-        EXPECT_EQ(worker->HasTask(25), !c.restarts) << c.name;
-        EXPECT_EQ(worker->HasTask(2), c.restarts) << c.name;
+        EXPECT_EQ(worker->HasTask(ActionId::RefreshRoomGuests), !c.restarts) << c.name;
+        EXPECT_EQ(worker->HasTask(ActionId::UpdateUserInfo), c.restarts) << c.name;
     }
 }
 
@@ -97,10 +98,10 @@ TEST_F(RoomsTest, TheFirstWaitingGuestWithAPositiveValueIsReceived) {
         startWith(1, c.guestList, c.orders);
         const std::size_t requests = world.requestCount();
 
-        worker->ReceiveRoomGuests();
+        actions::ReceiveRoomGuests(worker->Context());
 
         EXPECT_EQ(guestInWorldRoom(0), c.received) << c.name;
-        EXPECT_EQ(state().rooms()[0]->guestId, c.received) << c.name;
+        EXPECT_EQ(state().privateRooms[0].guestId, c.received) << c.name;
         if (c.received == 0) {
             // Both queues hold somebody, so no refresh is bought either.
             EXPECT_EQ(world.requestCount(), requests) << c.name;
@@ -109,8 +110,8 @@ TEST_F(RoomsTest, TheFirstWaitingGuestWithAPositiveValueIsReceived) {
         const sim::GameAccount account = world.account(kQq);
         EXPECT_EQ(account.orderList.size(), c.orders.size() - (c.fromOrders ? 1 : 0)) << c.name;
         // The worker's queues are the reply's.
-        EXPECT_EQ(state().roomGuestOrders().size(), account.orderList.size()) << c.name;
-        EXPECT_EQ(state().roomGuestList().size(), account.guestList.size()) << c.name;
+        EXPECT_EQ(state().roomGuestOrders.size(), account.orderList.size()) << c.name;
+        EXPECT_EQ(state().roomGuestList.size(), account.guestList.size()) << c.name;
     }
 }
 
@@ -121,28 +122,28 @@ TEST_F(RoomsTest, AReceivedGuestIsTimedPlayedWithAndItsHeartClicked) {
     const std::uint64_t before = clock.monotonicMs();
     const std::uint32_t receivedAt = now();
 
-    const Strings logs = logsOf([&] { worker->ReceiveRoomGuests(); });
+    const Strings logs = logsOf([&] { actions::ReceiveRoomGuests(worker->Context()); });
 
     // Guest 6 stays 20 minutes; the dice come from the world's script.
     EXPECT_EQ(logs, (Strings{"包房（1）接待成功！等待 " + FormatDuration(1200), "第一次骰子",
                              "我方：1, 2, 3, 4, 5", "对方：2, 2, 3, 3, 6", "重置骰子",
                              "我方：1, 6, 6, 6, 6", "对方：2, 2, 3, 3, 6", "结果：9",
                              "点包房红心成功（Lv 1），增加经验 15，钞票 200"}));
-    const PrivateRoomEntry& room = *state().rooms()[0];
+    const PrivateRoomEntry& room = state().privateRooms[0];
     EXPECT_EQ(room.guestId, 6u);
     EXPECT_EQ(room.startTime, receivedAt);
     EXPECT_EQ(room.durationMinutes, 20u);
     EXPECT_EQ(room.remainingSeconds, 1200);
     EXPECT_EQ(room.exp, 50u);
     EXPECT_EQ(room.expNext, 200u);
-    EXPECT_EQ(worker->player().money, world.account(kQq).cash);
+    EXPECT_EQ(worker->state().player.money, world.account(kQq).cash);
     EXPECT_EQ(clock.monotonicMs() - before, 1234u);
 }
 
 TEST_F(RoomsTest, TheDiceAreOfferedOnlyMoreThanAnHourAfterTheLastGame) {
     for (std::uint32_t sinceLastGame : {3600u, 3601u}) {
         startWith(1, {}, {{6, {1, 1}, 0, false, false, now() - sinceLastGame}});
-        worker->ReceiveRoomGuests();
+        actions::ReceiveRoomGuests(worker->Context());
         EXPECT_EQ(view.logged("第一次骰子"), sinceLastGame == 3601) << sinceLastGame;
         view.clearLogs();
     }
@@ -150,9 +151,9 @@ TEST_F(RoomsTest, TheDiceAreOfferedOnlyMoreThanAnHourAfterTheLastGame) {
 
 TEST_F(RoomsTest, AStopEndsTheWaitAfterAReception) {
     startWith(2, {{3, {1, 1}}}, {{6, {1, 1}}});
-    runStoppedAtFirstLog([&] { worker->ReceiveRoomGuests(); });
-    EXPECT_EQ(state().rooms()[0]->guestId, 6u);
-    EXPECT_EQ(state().rooms()[1]->guestId, 0u);
+    runStoppedAtFirstLog([&] { actions::ReceiveRoomGuests(worker->Context()); });
+    EXPECT_EQ(state().privateRooms[0].guestId, 6u);
+    EXPECT_EQ(state().privateRooms[1].guestId, 0u);
     EXPECT_FALSE(world.account(kQq).rooms[0].guest.heartClicked);
 }
 
@@ -161,24 +162,24 @@ TEST_F(RoomsTest, TwoFreeRoomsQueueTwoReceptionsAndTheFirstServesBoth) {
     serveInWorld(0, 6, now() - 200);
     loadPicture();
 
-    EXPECT_EQ(logsOf([&] { worker->UpdatePrivateRooms(); }),
+    EXPECT_EQ(logsOf([&] { actions::UpdatePrivateRooms(worker->Context()); }),
               (Strings{"包房（1）正在接待，等待 " + FormatDuration(1000) + " ",
                        "包房（2）空闲，准备开始接待……", "包房（3）空闲，准备开始接待……"}));
-    const auto receptions = queuedOf(24);
+    const auto receptions = queuedOf(ActionId::ReceiveRoomGuests);
     ASSERT_EQ(receptions.size(), 2u);
     for (const ScheduledTask& task : receptions)
         EXPECT_EQ(task.dueTick, clock.monotonicMs() + 2000);
-    const PrivateRoomEntry& free = *state().rooms()[1];
+    const PrivateRoomEntry& free = state().privateRooms[1];
     EXPECT_EQ(free.guestId, 0u);
     EXPECT_EQ(free.startTime, now());
     EXPECT_EQ(free.remainingSeconds, 999'999);
     EXPECT_EQ(free.durationMinutes, 999'999u);
 
-    worker->ReceiveRoomGuests();
+    actions::ReceiveRoomGuests(worker->Context());
     EXPECT_EQ(guestInWorldRoom(1), 9u);
     EXPECT_EQ(guestInWorldRoom(2), 3u);
     const std::size_t requests = world.requestCount();
-    worker->ReceiveRoomGuests();
+    actions::ReceiveRoomGuests(worker->Context());
     EXPECT_EQ(world.requestCount(), requests);
 }
 
@@ -186,18 +187,18 @@ TEST_F(RoomsTest, AFailedRoomStatusStopsTheRoomTimers) {
     startWith(2, {}, {});
     world.editAccount(kQq, [](sim::GameAccount& account) { account.roomResults = {{23, 1}}; });
 
-    EXPECT_EQ(logsOf([&] { worker->UpdatePrivateRooms(); }),
+    EXPECT_EQ(logsOf([&] { actions::UpdatePrivateRooms(worker->Context()); }),
               (Strings{"包房刷新失败，停止包房功能！", "包房刷新失败，停止包房功能！"}));
-    EXPECT_EQ(state().roomsStopped(), 1u);
-    worker->CheckRoomTimers();
-    EXPECT_FALSE(worker->HasTask(31));
+    EXPECT_EQ(state().roomsStopped, 1u);
+    actions::CheckRoomTimers(worker->Context());
+    EXPECT_FALSE(worker->HasTask(ActionId::UpdatePrivateRooms));
 
     // A status reply without its case is passed over in silence.
     world.editAccount(kQq, [](sim::GameAccount& account) {
         account.roomResults.clear();
         account.refusedRequests = {{39, 22}};
     });
-    EXPECT_EQ(logsOf([&] { worker->UpdatePrivateRooms(); }), Strings{});
+    EXPECT_EQ(logsOf([&] { actions::UpdatePrivateRooms(worker->Context()); }), Strings{});
 }
 
 TEST_F(RoomsTest, HeartClicksReportTheirResult) {
@@ -231,13 +232,14 @@ TEST_F(RoomsTest, HeartClicksReportTheirResult) {
         startWith(1, {}, {});
         serveInWorld(0, 6, now());
         world.editAccount(kQq, c.setUp);
-        const std::uint32_t moneyBefore = worker->player().money;
+        const std::uint32_t moneyBefore = worker->state().player.money;
 
-        EXPECT_EQ(logsOf([&] { worker->ClickRoomHeart(0); }), c.logged) << c.name;
-        const bool clicked = c.logged.size() == 1 && c.logged[0].find("成功") != std::string::npos;
-        EXPECT_EQ(worker->player().money, clicked ? world.account(kQq).cash : moneyBefore)
+        EXPECT_EQ(logsOf([&] { actions::ClickRoomHeart(worker->Context(), 0); }), c.logged)
             << c.name;
-        EXPECT_EQ(state().rooms()[0]->exp, clicked ? 50u : 40u) << c.name;
+        const bool clicked = c.logged.size() == 1 && c.logged[0].find("成功") != std::string::npos;
+        EXPECT_EQ(worker->state().player.money, clicked ? world.account(kQq).cash : moneyBefore)
+            << c.name;
+        EXPECT_EQ(state().privateRooms[0].exp, clicked ? 50u : 40u) << c.name;
     }
 }
 
@@ -267,10 +269,10 @@ TEST_F(RoomsTest, AGuestRefreshIsBoughtOnlyWhenNobodyWaits) {
         world.editAccount(kQq, [&](sim::GameAccount& account) { account.cash = c.cash; });
         const std::size_t requests = world.requestCount();
 
-        EXPECT_EQ(logsOf([&] { worker->BuyRoomGuests(); }), c.logged) << c.name;
+        EXPECT_EQ(logsOf([&] { actions::BuyRoomGuests(worker->Context()); }), c.logged) << c.name;
         EXPECT_EQ(world.requestCount() - requests, c.sent ? 1u : 0u) << c.name;
         if (c.sent && c.cash > 1000) {
-            EXPECT_EQ(state().roomGuestList().size(), 2u) << c.name;
+            EXPECT_EQ(state().roomGuestList.size(), 2u) << c.name;
         }
     }
 }
@@ -298,13 +300,14 @@ TEST_F(RoomsTest, TheFreeRefreshRepeatsEveryTwoHoursWhileItSucceeds) {
             if (c.refused) account.refusedRequests = {{39, 8}};
         });
 
-        EXPECT_EQ(logsOf([&] { worker->RefreshRoomGuests(); }), c.logged) << c.name;
-        const ScheduledTask next = queuedTask(25);
+        EXPECT_EQ(logsOf([&] { actions::RefreshRoomGuests(worker->Context()); }), c.logged)
+            << c.name;
+        const ScheduledTask next = queuedTask(ActionId::RefreshRoomGuests);
         EXPECT_EQ(next.dueTick != 0, c.repeats) << c.name;
         if (c.repeats) {
             EXPECT_EQ(next.dueTick, clock.monotonicMs() + 7'200'000) << c.name;
-            EXPECT_EQ(state().roomGuestList().size(), world.account(kQq).guestList.size());
-            EXPECT_FALSE(state().roomGuestList().empty());
+            EXPECT_EQ(state().roomGuestList.size(), world.account(kQq).guestList.size());
+            EXPECT_FALSE(state().roomGuestList.empty());
         }
     }
 }
@@ -314,36 +317,42 @@ TEST_F(RoomsTest, RoomTimersAskForARoomStatusWhenARoomNeedsService) {
         const char* name;
         std::size_t rooms;
         std::int64_t leftInFirstRoom;  // < 0: no guest
-        std::uint32_t alreadyQueued;   // 0: nothing
+        ActionId alreadyQueued;        // ActionId{}: nothing
         bool stopped;
         bool asks;
     };
     const Case cases[] = {
-        {"no rooms", 0, -1, 0, false, false},       {"serving", 1, 60, 0, false, false},
-        {"service over", 1, 0, 0, false, true},     {"free room", 1, -1, 0, false, true},
-        {"status queued", 1, -1, 31, false, false}, {"reception queued", 1, -1, 24, false, false},
-        {"rooms stopped", 1, -1, 0, true, false},
+        {"no rooms", 0, -1, {}, false, false},
+        {"serving", 1, 60, {}, false, false},
+        {"service over", 1, 0, {}, false, true},
+        {"free room", 1, -1, {}, false, true},
+        {"status queued", 1, -1, ActionId::UpdatePrivateRooms, false, false},
+        {"reception queued", 1, -1, ActionId::ReceiveRoomGuests, false, false},
+        {"rooms stopped", 1, -1, {}, true, false},
     };
     random.value = 3;
     for (const Case& c : cases) {
         startWith(c.rooms, {}, {});
         if (c.leftInFirstRoom >= 0) {
-            PrivateRoomEntry& room = *state().rooms()[0];
+            PrivateRoomEntry& room = state().privateRooms[0];
             room.guestId = 6;
             room.durationMinutes = 20;
             room.startTime = static_cast<std::uint32_t>(now() + c.leftInFirstRoom - 1200);
         }
-        state().roomsStopped() = c.stopped ? 1 : 0;
-        if (c.alreadyQueued) worker->AddTask({c.alreadyQueued, 0, clock.monotonicMs() + 9000, 0});
+        state().roomsStopped = c.stopped ? 1 : 0;
+        if (c.alreadyQueued != ActionId{})
+            worker->AddTask({c.alreadyQueued, 0, clock.monotonicMs() + 9000, 0});
 
-        worker->CheckRoomTimers();
-        const auto status = queuedOf(31);
-        EXPECT_EQ(status.size(), c.asks || c.alreadyQueued == 31 ? 1u : 0u) << c.name;
+        actions::CheckRoomTimers(worker->Context());
+        const auto status = queuedOf(ActionId::UpdatePrivateRooms);
+        EXPECT_EQ(status.size(),
+                  c.asks || c.alreadyQueued == ActionId::UpdatePrivateRooms ? 1u : 0u)
+            << c.name;
         if (c.asks) {
             EXPECT_EQ(status[0].dueTick, clock.monotonicMs() + 3003) << c.name;
         }
         if (c.leftInFirstRoom >= 0) {
-            EXPECT_EQ(state().rooms()[0]->remainingSeconds, c.leftInFirstRoom) << c.name;
+            EXPECT_EQ(state().privateRooms[0].remainingSeconds, c.leftInFirstRoom) << c.name;
         }
     }
 }
@@ -358,7 +367,7 @@ TEST_F(RoomsTest, AGuestWhoseTimeIsUpIsFollowedByTheNextThroughTheLoop) {
     ASSERT_TRUE(runUntil([&] { return view.logged("包房（1）空闲，准备开始接待……"); }, 200));
     ASSERT_TRUE(runUntil([&] { return guestInWorldRoom(0) == 3; }, 50));
     EXPECT_TRUE(view.logged("包房（1）接待成功！等待 " + FormatDuration(1200)));
-    EXPECT_EQ(state().rooms()[0]->guestId, 3u);
+    EXPECT_EQ(state().privateRooms[0].guestId, 3u);
 }
 
 }  // namespace

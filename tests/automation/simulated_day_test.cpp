@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_state_access.h"
 
 namespace {
 
@@ -18,16 +17,30 @@ constexpr std::uint64_t kDayMs = 24ull * 3600 * 1000;
 // Stretches with nothing due are crossed in steps of this size, so that a
 // day takes seconds; the fifth-pass timers still run every few steps.
 constexpr std::uint64_t kIdleStepMs = 5000;
-constexpr std::uint32_t kUpdateWineStore = 4;
-constexpr std::uint32_t kMidnightUpdate = 22;
+// Where the requests of a pass that took no task are counted.
+constexpr ActionId kNoTask{};
 
 // Every action id with a handler.
-const std::vector<std::uint32_t> kHandledActions = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                                    11, 12, 13, 15, 16, 17, 18, 20, 21, 22,
-                                                    23, 24, 25, 26, 27, 28, 29, 31};
+const std::vector<ActionId> kHandledActions = {
+    ActionId::UpdateClubStatus,  ActionId::UpdateUserInfo,      ActionId::CollectMoney,
+    ActionId::UpdateWineStore,   ActionId::UpgradeStock,        ActionId::MixWine,
+    ActionId::CollectStars,      ActionId::CollectVampireHeart, ActionId::UpdateData,
+    ActionId::UpdateFriendList,  ActionId::UpdateStamina,       ActionId::UnlockWine,
+    ActionId::UpgradeGlass,      ActionId::KillVampire,         ActionId::ConfiscateVampires,
+    ActionId::ClaimNewbieReward, ActionId::DailyLottery,        ActionId::HireFriends,
+    ActionId::VisitFriends,      ActionId::MidnightUpdate,      ActionId::RepairEquipment,
+    ActionId::ReceiveRoomGuests, ActionId::RefreshRoomGuests,   ActionId::Plant,
+    ActionId::Harvest,           ActionId::PlantOrnamental,     ActionId::WaterPlants,
+    ActionId::UpdatePrivateRooms};
 // The actions that an option gates, when queued or when due.
-const std::set<std::uint32_t> kGatedActions = {3,  5,  6,  7,  12, 13, 15, 16, 17, 18,
-                                               20, 21, 23, 24, 26, 27, 28, 29, 31};
+const std::set<ActionId> kGatedActions = {
+    ActionId::CollectMoney,      ActionId::UpgradeStock,       ActionId::MixWine,
+    ActionId::CollectStars,      ActionId::UnlockWine,         ActionId::UpgradeGlass,
+    ActionId::KillVampire,       ActionId::ConfiscateVampires, ActionId::ClaimNewbieReward,
+    ActionId::DailyLottery,      ActionId::HireFriends,        ActionId::VisitFriends,
+    ActionId::RepairEquipment,   ActionId::ReceiveRoomGuests,  ActionId::Plant,
+    ActionId::Harvest,           ActionId::PlantOrnamental,    ActionId::WaterPlants,
+    ActionId::UpdatePrivateRooms};
 
 std::string describe(const std::vector<Request>& requests) {
     std::string text;
@@ -41,11 +54,11 @@ class SimulatedDayTest : public WorkerTest {
     // What a day brought: the actions in the order the loop took them, and
     // the requests that reached the world during each one's pass.
     struct Day {
-        std::vector<std::uint32_t> taken;
-        std::map<std::uint32_t, std::vector<Request>> requestsOf;
+        std::vector<ActionId> taken;
+        std::map<ActionId, std::vector<Request>> requestsOf;
         std::vector<Request> all;
 
-        bool took(std::uint32_t actionId) const {
+        bool took(ActionId actionId) const {
             return std::find(taken.begin(), taken.end(), actionId) != taken.end();
         }
     };
@@ -73,9 +86,9 @@ class SimulatedDayTest : public WorkerTest {
         // Nothing in the game's answers sets the watering counter: the
         // watering action only counts it down. Give it some, as a page
         // would have to, so that the friends' plots get their water.
-        WorkerStateAccess(*worker).player().helpStamina = 50;
+        worker->state().player.helpStamina = 50;
         // Nothing in the program queues the wine store update; the test does.
-        worker->AddTask({kUpdateWineStore, 0, worker->DueTick(30, false), 0});
+        worker->AddTask({ActionId::UpdateWineStore, 0, worker->DueTick(30, false), 0});
 
         Day day;
         std::size_t seen = world.requestCount();
@@ -88,7 +101,7 @@ class SimulatedDayTest : public WorkerTest {
                 const std::vector<Request> requests = world.requests();
                 const std::vector<Request> fresh(requests.begin() + seen, requests.end());
                 seen = requests.size();
-                auto& of = day.requestsOf[task ? task->actionId : 0];
+                auto& of = day.requestsOf[task ? task->actionId : kNoTask];
                 of.insert(of.end(), fresh.begin(), fresh.end());
                 day.all.insert(day.all.end(), fresh.begin(), fresh.end());
             }
@@ -103,21 +116,21 @@ TEST_F(SimulatedDayTest, EveryActionRunsAndReachesTheWorldInADayWithEveryOptionO
     setEveryOption(1);
     const Day day = simulateDay();
 
-    for (std::uint32_t actionId : kHandledActions) {
+    for (ActionId actionId : kHandledActions) {
         SCOPED_TRACE(actionId);
         EXPECT_TRUE(day.took(actionId));
-        if (actionId == kMidnightUpdate) continue;
+        if (actionId == ActionId::MidnightUpdate) continue;
         EXPECT_FALSE(day.requestsOf.count(actionId) == 0 || day.requestsOf.at(actionId).empty());
     }
     // The midnight update asks nothing itself: it starts the account over,
     // and the club status and user info go out again.
-    const auto midnight = std::find(day.taken.begin(), day.taken.end(), kMidnightUpdate);
+    const auto midnight = std::find(day.taken.begin(), day.taken.end(), ActionId::MidnightUpdate);
     ASSERT_NE(midnight, day.taken.end());
-    EXPECT_NE(std::find(midnight, day.taken.end(), 1u), day.taken.end());
-    EXPECT_NE(std::find(midnight, day.taken.end(), 2u), day.taken.end());
+    EXPECT_NE(std::find(midnight, day.taken.end(), ActionId::UpdateClubStatus), day.taken.end());
+    EXPECT_NE(std::find(midnight, day.taken.end(), ActionId::UpdateUserInfo), day.taken.end());
     // Every request came from an action.
-    EXPECT_EQ(day.requestsOf.count(0), 0u)
-        << describe(day.requestsOf.count(0) ? day.requestsOf.at(0) : std::vector<Request>{});
+    EXPECT_EQ(day.requestsOf.count(kNoTask), 0u) << describe(
+        day.requestsOf.count(kNoTask) ? day.requestsOf.at(kNoTask) : std::vector<Request>{});
 }
 
 TEST_F(SimulatedDayTest, NoGatedRequestGoesOutInADayWithEveryOptionOff) {
@@ -136,9 +149,9 @@ TEST_F(SimulatedDayTest, NoGatedRequestGoesOutInADayWithEveryOptionOff) {
     setEveryOption(0);
     const Day offDay = simulateDay();
 
-    EXPECT_TRUE(offDay.took(1));
-    EXPECT_TRUE(offDay.took(2));
-    for (std::uint32_t actionId : kGatedActions) {
+    EXPECT_TRUE(offDay.took(ActionId::UpdateClubStatus));
+    EXPECT_TRUE(offDay.took(ActionId::UpdateUserInfo));
+    for (ActionId actionId : kGatedActions) {
         SCOPED_TRACE(actionId);
         EXPECT_EQ(offDay.requestsOf.count(actionId), 0u);
     }

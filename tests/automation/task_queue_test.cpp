@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "automation/scheduled_task.h"
+#include "tests/support/action_id_print.h"
 
 namespace {
 
@@ -19,36 +20,45 @@ TEST(TaskQueue, EarliestDueComesFirstAcrossTheOld32BitBoundaries) {
     TaskQueue queue;
     for (std::uint64_t due :
          {near32 + 200, near31 + 200, std::uint64_t{7000}, near31, near32, std::uint64_t{5000}})
-        queue.push({1, 0, due, 0});
+        queue.push({ActionId::UpdateClubStatus, 0, due, 0});
     EXPECT_EQ(drain(queue),
               (std::vector<std::uint64_t>{5000, 7000, near31, near31 + 200, near32, near32 + 200}));
 }
 
 TEST(TaskQueue, CopiesAreIndependentSnapshots) {
     TaskQueue queue;
-    queue.push({2, 0, 10, 0});
+    queue.push({ActionId::UpdateUserInfo, 0, 10, 0});
     TaskQueue copy = queue;
     copy.pop();
-    queue.push({7, 0, 5, 0});
+    queue.push({ActionId::CollectStars, 0, 5, 0});
     EXPECT_TRUE(copy.empty());
     EXPECT_EQ(queue.size(), 2u);
-    EXPECT_EQ(queue.top().actionId, 7u);
+    EXPECT_EQ(queue.top().actionId, ActionId::CollectStars);
 }
 
 TEST(ScheduledTask, ActionNames) {
     struct Case {
-        std::uint32_t id;
+        ActionId id;
         const char* name;
     };
-    for (const Case& c : {Case{0, ""}, Case{1, "更新俱乐部状态"}, Case{14, "获取材料列表"},
-                          Case{22, "零点更新数据"}, Case{30, "更新消息列表"},
-                          Case{31, "更新包房数据"}, Case{32, ""}})
+    // 0 and 32 lie outside the table.
+    for (const Case& c :
+         {Case{ActionId{0}, ""}, Case{ActionId::UpdateClubStatus, "更新俱乐部状态"},
+          Case{ActionId::GetMaterialList, "获取材料列表"},
+          Case{ActionId::MidnightUpdate, "零点更新数据"},
+          Case{ActionId::UpdateMessageList, "更新消息列表"},
+          Case{ActionId::UpdatePrivateRooms, "更新包房数据"}, Case{ActionId{32}, ""}})
         EXPECT_EQ((ScheduledTask{c.id, 0, 0, 0}.GetActionName()), c.name) << c.id;
 }
 
 TEST(CActionList, OffersThirteenActionsInOrder) {
     EXPECT_EQ(CActionList::GetInstance().GetList(),
-              (std::vector<std::uint32_t>{4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 18, 20, 21}));
+              (std::vector<ActionId>{
+                  ActionId::UpdateWineStore, ActionId::UpgradeStock, ActionId::MixWine,
+                  ActionId::CollectStars, ActionId::UpdateFriendList, ActionId::UpdateStamina,
+                  ActionId::UnlockWine, ActionId::UpgradeGlass, ActionId::GetMaterialList,
+                  ActionId::ClaimNewbieReward, ActionId::DailyLottery, ActionId::HireFriends,
+                  ActionId::VisitFriends}));
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ class UserInfoTest : public WorkerTest {
     std::uint64_t runFirstActions() {
         startWorker();
         std::uint64_t ranAt = 0;
-        for (int pass = 0; pass < 20 && worker->HasTask(2); ++pass) {
+        for (int pass = 0; pass < 20 && worker->HasTask(ActionId::UpdateUserInfo); ++pass) {
             ranAt = clock.monotonicMs();
             worker->RunPass();
         }
-        EXPECT_FALSE(worker->HasTask(2));
+        EXPECT_FALSE(worker->HasTask(ActionId::UpdateUserInfo));
         return ranAt;
     }
 
@@ -52,7 +52,7 @@ class UserInfoTest : public WorkerTest {
 };
 
 struct FollowUp {
-    std::uint32_t actionId;
+    ActionId actionId;
     std::uint32_t param;
     std::uint32_t delaySeconds;
     bool jitter;
@@ -65,22 +65,27 @@ TEST_F(UserInfoTest, AFreshAccountQueuesEveryFollowUpWithItsDelay) {
     // mixing slot at glass level 1, device 1 ready, device 2 due in 600 s,
     // device 3 broken, stamina timer at 120 s, the free guest refresh due,
     // friends' plots to water.
+    using enum ActionId;
     const FollowUp expected[] = {
-        {17, 0, 5, true},    {18, 0, 7, true},  {5, 0, 8, true},       {6, 0, 4, true},
-        {13, 0, 12, true},   {3, 1, 0, false},  {3, 2, 600, true},     {23, 3, 0, false},
-        {9, 0, 8, true},     {7, 0, 12, true},  {12, 0, 16, true},     {10, 0, 2, true},
-        {11, 0, 180, false}, {25, 0, 0, false}, {22, 0, 10'800, true}, {27, 0, 7, true},
-        {29, 0, 7, true},
+        {ClaimNewbieReward, 0, 5, true},   {DailyLottery, 0, 7, true},
+        {UpgradeStock, 0, 8, true},        {MixWine, 0, 4, true},
+        {UpgradeGlass, 0, 12, true},       {CollectMoney, 1, 0, false},
+        {CollectMoney, 2, 600, true},      {RepairEquipment, 3, 0, false},
+        {UpdateData, 0, 8, true},          {CollectStars, 0, 12, true},
+        {UnlockWine, 0, 16, true},         {UpdateFriendList, 0, 2, true},
+        {UpdateStamina, 0, 180, false},    {RefreshRoomGuests, 0, 0, false},
+        {MidnightUpdate, 0, 10'800, true}, {Harvest, 0, 7, true},
+        {WaterPlants, 0, 7, true},
     };
-    std::multimap<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> tasks;
+    std::multimap<std::pair<ActionId, std::uint32_t>, std::uint64_t> tasks;
     for (const ScheduledTask& task : queued())
         tasks.insert({{task.actionId, task.param}, task.dueTick});
     EXPECT_EQ(tasks.size(), std::size(expected));
     for (const FollowUp& f : expected) {
         const auto found = tasks.find({f.actionId, f.param});
-        ASSERT_NE(found, tasks.end()) << "action " << f.actionId << " param " << f.param;
+        ASSERT_NE(found, tasks.end()) << f.actionId << " param " << f.param;
         EXPECT_EQ(found->second, ranAt + f.delaySeconds * 1000ull + (f.jitter ? 1234 : 0))
-            << "action " << f.actionId << " param " << f.param;
+            << f.actionId << " param " << f.param;
     }
 }
 
@@ -114,8 +119,8 @@ TEST_F(UserInfoTest, AFreshAccountLogsWhatItReadAndShowsThePlayer) {
     EXPECT_EQ(shown->luxury, 4500);
     EXPECT_EQ(shown->todayRating, 30);
     EXPECT_EQ(shown->sceneName, "海滨大道");
-    EXPECT_EQ(worker->player().lastTipTime, world.account(kQq).lastTips);
-    EXPECT_EQ(worker->player().glassLevel, 1u);
+    EXPECT_EQ(worker->state().player.lastTipTime, world.account(kQq).lastTips);
+    EXPECT_EQ(worker->state().player.glassLevel, 1u);
 }
 
 TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
@@ -124,8 +129,9 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
         std::function<void(sim::GameAccount&, std::uint32_t now)> edit;
         std::vector<std::string> logs;
         std::vector<FollowUp> present;
-        std::vector<std::uint32_t> absent;
+        std::vector<ActionId> absent;
     };
+    using enum ActionId;
     const Case cases[] = {
         {"reward taken and lottery drawn",
          [](sim::GameAccount& a, std::uint32_t) {
@@ -134,16 +140,16 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
          },
          {"今天已经领过新手奖励了，明天再来查看。", "今天已经摇过奖了，明天再来查看。"},
          {},
-         {17, 18}},
+         {ClaimNewbieReward, DailyLottery}},
         {"the glass at the top level",
          [](sim::GameAccount& a, std::uint32_t) { a.glassLevel = 9; },
          {"调酒杯已升到顶级！"},
-         {{6, 0, 4, true}},
-         {13}},
+         {{MixWine, 0, 4, true}},
+         {UpgradeGlass}},
         {"the glass one below the top",
          [](sim::GameAccount& a, std::uint32_t) { a.glassLevel = 8; },
          {},
-         {{13, 0, 12, true}},
+         {{UpgradeGlass, 0, 12, true}},
          {}},
         {"every mixing slot busy",
          [](sim::GameAccount& a, std::uint32_t now) {
@@ -151,22 +157,22 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
              a.mixingEndsAt = now + 900;
          },
          {},
-         {{6, 0, 900, true}},
+         {{MixWine, 0, 900, true}},
          {}},
         {"stamina timer 0",
          [](sim::GameAccount& a, std::uint32_t) { a.staminaCounted = 0; },
          {"体力已满，5分钟后再查看体力变化"},
-         {{11, 0, 300, true}},
+         {{UpdateStamina, 0, 300, true}},
          {}},
         {"stamina timer 299",
          [](sim::GameAccount& a, std::uint32_t) { a.staminaCounted = 299; },
          {},
-         {{11, 0, 1, false}},
+         {{UpdateStamina, 0, 1, false}},
          {}},
         {"stamina timer 300",
          [](sim::GameAccount& a, std::uint32_t) { a.staminaCounted = 300; },
          {"体力已满，5分钟后再查看体力变化"},
-         {{11, 0, 300, true}},
+         {{UpdateStamina, 0, 300, true}},
          {}},
         {"no devices, no friends' plots",
          [](sim::GameAccount& a, std::uint32_t) {
@@ -174,8 +180,11 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
              for (auto& f : a.friends) f.plotWaterValues.clear();
          },
          {},
-         {{9, 0, 8, true}, {7, 0, 12, true}, {10, 0, 2, true}, {27, 0, 7, true}},
-         {3, 23, 29}},
+         {{UpdateData, 0, 8, true},
+          {CollectStars, 0, 12, true},
+          {UpdateFriendList, 0, 2, true},
+          {Harvest, 0, 7, true}},
+         {CollectMoney, RepairEquipment, WaterPlants}},
         // The guest refresh is reckoned on the server's clock.
         {"the server 120 s behind",
          [](sim::GameAccount& a, std::uint32_t now) {
@@ -183,7 +192,7 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
              a.lastFreeRefresh = now - 7000;
          },
          {" 5 分 20 秒  刷新包房客人！"},
-         {{25, 0, 320, true}},
+         {{RefreshRoomGuests, 0, 320, true}},
          {}},
     };
     for (const Case& c : cases) {
@@ -197,9 +206,9 @@ TEST_F(UserInfoTest, ConditionsOfTheFollowUps) {
         for (const FollowUp& f : c.present) {
             const ScheduledTask task = queuedTask(f.actionId);
             EXPECT_EQ(task.dueTick, ranAt + f.delaySeconds * 1000ull + (f.jitter ? 1234 : 0))
-                << "action " << f.actionId;
+                << f.actionId;
         }
-        for (std::uint32_t id : c.absent) EXPECT_FALSE(worker->HasTask(id)) << "action " << id;
+        for (ActionId id : c.absent) EXPECT_FALSE(worker->HasTask(id)) << id;
         worker.reset();
     }
 }
@@ -210,10 +219,12 @@ TEST_F(UserInfoTest, OptionsSwitchedOffKeepTheirFollowUpsOut) {
                       &U::autoHarvest, &U::autoWater})
         options().*gate = 0;
     runFirstActions();
-    std::vector<std::uint32_t> ids;
+    std::vector<ActionId> ids;
     for (const ScheduledTask& task : queued()) ids.push_back(task.actionId);
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::uint32_t>{9, 10, 11, 22, 23, 25}));
+    using enum ActionId;
+    EXPECT_EQ(ids, (std::vector<ActionId>{UpdateData, UpdateFriendList, UpdateStamina,
+                                          MidnightUpdate, RepairEquipment, RefreshRoomGuests}));
 }
 
 TEST_F(UserInfoTest, TheNextRestartComesAtFiveAfterMidnightOrAfterThreeHours) {
@@ -225,7 +236,9 @@ TEST_F(UserInfoTest, TheNextRestartComesAtFiveAfterMidnightOrAfterThreeHours) {
                           Case{{2024, 6, 1, 23, 59, 0}, 360}}) {
         clock.setWallSeconds(fromLocalTime(c.at));
         const std::uint64_t ranAt = runFirstActions();
-        EXPECT_EQ(queuedTask(22).dueTick, ranAt + c.delaySeconds * 1000ull + 1234) << c.at.hour;
+        EXPECT_EQ(queuedTask(ActionId::MidnightUpdate).dueTick,
+                  ranAt + c.delaySeconds * 1000ull + 1234)
+            << c.at.hour;
         worker.reset();
     }
 }
@@ -239,7 +252,7 @@ TEST_F(UserInfoTest, StaffPostsAndRoomsFromTheReply) {
     });
     runFirstActions();
 
-    const StaffState& staff = worker->staff();
+    const StaffState& staff = worker->state().staff;
     EXPECT_EQ(staff.hiredQq[1], 10002u);
     EXPECT_EQ(staff.hireStart[1], now() - 100);
     EXPECT_EQ(staff.hiredQq[3], 0u);
@@ -295,7 +308,7 @@ TEST_F(UserInfoTest, TablesCutShortAreNotKeptAndAreFetchedAgainAMinuteLater) {
     EXPECT_EQ(failures(), 1);
     EXPECT_FALSE(resources.HasData());
     EXPECT_TRUE(view.player());  // the account itself was read
-    const ScheduledTask retry = queuedTask(1);
+    const ScheduledTask retry = queuedTask(ActionId::UpdateClubStatus);
     EXPECT_GE(retry.dueTick, clock.monotonicMs() + 59'000);
     EXPECT_LE(retry.dueTick, clock.monotonicMs() + 60'000 + 1234);
 
@@ -304,14 +317,14 @@ TEST_F(UserInfoTest, TablesCutShortAreNotKeptAndAreFetchedAgainAMinuteLater) {
     runUntil([&] { return failures() == 2; }, 500);
     EXPECT_EQ(failures(), 2);
     EXPECT_FALSE(resources.HasData());
-    EXPECT_TRUE(worker->HasTask(1));
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdateClubStatus));
 
     world.setFault(Fault::None);
     runUntil([&] { return resources.HasData(); }, 500);
     EXPECT_EQ(failures(), 2);
     EXPECT_TRUE(view.logged("获取表格资源成功！"));
     EXPECT_TRUE(resources.HasData());
-    EXPECT_FALSE(worker->HasTask(1));
+    EXPECT_FALSE(worker->HasTask(ActionId::UpdateClubStatus));
 }
 
 // Without the tables, names show as their ids; no line names nothing.
@@ -363,7 +376,7 @@ TEST_P(UserInfoFaultTest, TheAccountKeepsRunningAndLosesNoOption) {
     server.setFaultMode(FaultMode::None);
     world.setFault(Fault::None);
     worker->Restart();
-    runUntil([&] { return !worker->HasTask(2); });
+    runUntil([&] { return !worker->HasTask(ActionId::UpdateUserInfo); });
     EXPECT_TRUE(view.logged("获取表格资源成功！"));
     EXPECT_TRUE(view.player());
 }

@@ -23,9 +23,8 @@ class VisitsTest : public WorldPictureTest {
         return *reread.GetUser(kQqText);
     }
     void setFriends(std::vector<std::pair<std::uint32_t, std::string>> friends) {
-        state().friends().clear();
-        for (const auto& [qq, name] : friends)
-            state().friends().push_back({qq, name, 1, 0, 0, name});
+        state().friends.clear();
+        for (const auto& [qq, name] : friends) state().friends.push_back({qq, name, 1, 0, 0, name});
     }
 };
 
@@ -43,10 +42,10 @@ TEST_F(VisitsTest, VisitsOneFriendARunAndComesBackFiveToTenMinutesLater) {
         random.value = c.draw;
         const std::size_t requests = world.requestCount();
 
-        EXPECT_EQ(logsOf([&] { worker->VisitFriends(); }),
+        EXPECT_EQ(logsOf([&] { actions::VisitFriends(worker->Context()); }),
                   Strings{"访问了好友【阿明】，获得体力【1】，获得钞票【50】"});
         EXPECT_EQ(world.requestCount() - requests, 1u);
-        EXPECT_EQ(queuedTask(21).dueTick, clock.monotonicMs() + c.dueInMs);
+        EXPECT_EQ(queuedTask(ActionId::VisitFriends).dueTick, clock.monotonicMs() + c.dueInMs);
         EXPECT_EQ(worker->VisitedFriendsSnapshot(), std::set<std::uint32_t>{10002});
         EXPECT_EQ(saved().hadVisitFrd, "10002");
         EXPECT_EQ(saved().lastVisitFrd, todayStamp());
@@ -56,7 +55,7 @@ TEST_F(VisitsTest, VisitsOneFriendARunAndComesBackFiveToTenMinutesLater) {
 TEST_F(VisitsTest, TheVisitedListIsSavedInAscendingOrderWithoutATrailingComma) {
     makeWorker();
     setFriends({{10005, "路人甲"}, {10003, "小红"}, {10002, "阿明"}});
-    for (int run = 0; run < 3; ++run) worker->VisitFriends();
+    for (int run = 0; run < 3; ++run) actions::VisitFriends(worker->Context());
     EXPECT_EQ(saved().hadVisitFrd, "10002,10003,10005");
     EXPECT_EQ(options().hadVisitFrd, "10002,10003,10005");
 }
@@ -75,13 +74,13 @@ TEST_F(VisitsTest, ThirtyVisitsADayAtMost) {
         setFriends({{10002, "阿明"}});
         const std::size_t requests = world.requestCount();
 
-        const Strings logs = logsOf([&] { worker->VisitFriends(); });
+        const Strings logs = logsOf([&] { actions::VisitFriends(worker->Context()); });
         EXPECT_EQ(world.requestCount() - requests, c.visits ? 1u : 0u) << c.visitedToday;
         if (c.visits) {
             EXPECT_EQ(logs, Strings{"访问了好友【阿明】，获得体力【1】，获得钞票【50】"});
         } else {
             EXPECT_EQ(logs, Strings{"今天至少已经访问了 30 个好友了，不再访问好友。"});
-            EXPECT_EQ(queuedTask(21).dueTick,
+            EXPECT_EQ(queuedTask(ActionId::VisitFriends).dueTick,
                       clock.monotonicMs() + 1000ull * SecondsUntilTomorrow(clock));
         }
     }
@@ -94,7 +93,7 @@ TEST_F(VisitsTest, NobodyLeftToVisitSendsLogsAndQueuesNothing) {
     setFriends({{kQq, "我自己"}, {10002, "阿明"}, {10003, "小红"}});
     const std::size_t requests = world.requestCount();
 
-    EXPECT_EQ(logsOf([&] { worker->VisitFriends(); }), Strings{});
+    EXPECT_EQ(logsOf([&] { actions::VisitFriends(worker->Context()); }), Strings{});
     EXPECT_EQ(world.requestCount(), requests);
     EXPECT_TRUE(queued().empty());
 }
@@ -105,7 +104,7 @@ TEST_F(VisitsTest, FailedVisitsAreLoggedAndTheNextFriendIsTriedAtOnce) {
     setFriends({{90001, "甲"}, {90002, "乙"}, {10002, "阿明"}});
     const std::size_t requests = world.requestCount();
 
-    EXPECT_EQ(logsOf([&] { worker->VisitFriends(); }),
+    EXPECT_EQ(logsOf([&] { actions::VisitFriends(worker->Context()); }),
               (Strings{"访问好友【甲】时发生错误。", "访问好友【乙】时发生错误。",
                        "访问了好友【阿明】，获得体力【1】，获得钞票【50】"}));
     EXPECT_EQ(world.requestCount() - requests, 3u);
@@ -122,7 +121,7 @@ TEST_F(VisitsTest, AListStampedOnAnotherDayIsNotTodays) {
     setFriends({{10002, "阿明"}});
     worker->Restart();
 
-    EXPECT_EQ(logsOf([&] { worker->VisitFriends(); }),
+    EXPECT_EQ(logsOf([&] { actions::VisitFriends(worker->Context()); }),
               Strings{"访问了好友【阿明】，获得体力【1】，获得钞票【50】"});
     EXPECT_EQ(saved().hadVisitFrd, "10002");
     EXPECT_EQ(saved().lastVisitFrd, 2'025'101);
@@ -134,7 +133,7 @@ TEST_F(VisitsTest, ASaveThatFailsIsLoggedEveryTimeAndShownInAMessageBoxOnce) {
     makeWorker();
     setFriends({{10002, "阿明"}, {10003, "小红"}});
     for (const char* name : {"阿明", "小红"}) {
-        const Strings logs = logsOf([&] { worker->VisitFriends(); });
+        const Strings logs = logsOf([&] { actions::VisitFriends(worker->Context()); });
         ASSERT_EQ(logs.size(), 2u) << name;
         EXPECT_NE(logs[0].find(name), std::string::npos) << logs[0];
         EXPECT_TRUE(logs[1].starts_with("保存配置失败：")) << logs[1];
@@ -156,11 +155,11 @@ TEST_F(VisitsTest, TheWorldReceivesThirtyVisitsADay) {
     std::vector<std::pair<std::uint32_t, std::string>> friends;
     for (std::uint32_t qq = 30001; qq <= 30031; ++qq) friends.push_back({qq, "访客"});
     setFriends(friends);
-    for (int run = 0; run < 30; ++run) worker->VisitFriends();
+    for (int run = 0; run < 30; ++run) actions::VisitFriends(worker->Context());
     EXPECT_EQ(world.account(kQq).visitsToday, 30u);
 
     // The worker stops by itself at thirty; a thirty-first is refused.
-    worker->VisitFriends();
+    actions::VisitFriends(worker->Context());
     EXPECT_TRUE(view.logged("今天至少已经访问了 30 个好友了，不再访问好友。"));
     const auto refused = worker->session().VisitFriend(30031);
     ASSERT_TRUE(refused);

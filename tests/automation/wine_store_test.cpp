@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUpgradeStock = 5;
-constexpr std::uint32_t kMixWine = 6;
 constexpr std::uint32_t kJitterMs = 777;
 constexpr std::uint32_t kNoBoxCost = 99'999'999;
 const std::string kNothingToUpgrade = "目前酒库都不能升级，1 小时后回来查看！";
@@ -74,10 +72,10 @@ TEST_F(WineStoreTest, LoadingTheStoreDerivesCapacityAndTheNextBoxCostFromTheBoxe
         item.upgradeSecondsLeft = 60;
         item.level = 4;
     }
-    state->wineStore().push_back(wine(5, 2, 0));  // replaced whole
-    worker->LoadWineStore(store);
+    state->wineStore.push_back(wine(5, 2, 0));  // replaced whole
+    actions::LoadWineStore(worker->Context(), store);
 
-    const auto& loaded = state->wineStore();
+    const auto& loaded = state->wineStore;
     ASSERT_EQ(loaded.size(), std::size(cases));
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         const Case& c = cases[i];
@@ -94,17 +92,17 @@ TEST_F(WineStoreTest, LoadingTheStoreDerivesCapacityAndTheNextBoxCostFromTheBoxe
 }
 
 TEST_F(WineStoreTest, AStockUpgradeAddsABoxAndComesBackWhenItEnds) {
-    worker->UpgradeStock();
+    actions::UpgradeStock(worker->Context());
 
     EXPECT_EQ(view.logs(), std::vector<std::string>{"正在升级【啤酒】库存， 1 小时 后结束"});
-    EXPECT_EQ(worker->player().money, 48000u);
-    EXPECT_EQ(worker->player().gold, 200u);
-    const WineStoreEntry& upgraded = state->wineStore()[0];
+    EXPECT_EQ(worker->state().player.money, 48000u);
+    EXPECT_EQ(worker->state().player.gold, 200u);
+    const WineStoreEntry& upgraded = state->wineStore[0];
     EXPECT_EQ(upgraded.boxes, 3u);
     EXPECT_EQ(upgraded.capacity, 1050u);
     EXPECT_EQ(upgraded.nextBoxCost, 4000u);
     EXPECT_EQ(upgraded.upgradeSeconds, 3600u);
-    const auto next = queuedOf(kUpgradeStock);
+    const auto next = queuedOf(ActionId::UpgradeStock);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].dueTick, upgraded.upgradeDueTick);
     EXPECT_EQ(dueInMs(next[0]), 3'600'000 + kJitterMs);
@@ -142,10 +140,10 @@ TEST_F(WineStoreTest, OnlyAWineBelowTheBoxLimitThatTheMoneyAffordsIsUpgraded) {
         worker->Restart();
         view.clearLogs();
         options().maxUpStock = c.maxUpStock;
-        state->player().money = c.money;
-        state->wineStore() = c.store;
+        state->player.money = c.money;
+        state->wineStore = c.store;
         const std::size_t requests = world.requestCount();
-        worker->UpgradeStock();
+        actions::UpgradeStock(worker->Context());
 
         if (c.upgraded) {
             EXPECT_EQ(lastStockUpgradeRequest(), c.upgraded);
@@ -153,7 +151,7 @@ TEST_F(WineStoreTest, OnlyAWineBelowTheBoxLimitThatTheMoneyAffordsIsUpgraded) {
         } else {
             EXPECT_EQ(world.requestCount(), requests);
             EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToUpgrade});
-            EXPECT_EQ(dueInMs(queuedTask(kUpgradeStock)), 3'600'000 + kJitterMs);
+            EXPECT_EQ(dueInMs(queuedTask(ActionId::UpgradeStock)), 3'600'000 + kJitterMs);
         }
     }
 }
@@ -168,19 +166,19 @@ TEST_F(WineStoreTest, ARefusedUpgradeChangesNothingAndTriesAgainInTenMinutes) {
             a.wines[0].upgradeEndsAt = static_cast<std::uint32_t>(clock.wallSeconds()) + 100;
         });
         if (otherCommand) world.setFault(sim::GameWorld::Fault::OtherCommand);
-        worker->UpgradeStock();
+        actions::UpgradeStock(worker->Context());
         world.setFault(sim::GameWorld::Fault::None);
 
         EXPECT_EQ(view.logs(), std::vector<std::string>{"库存升级失败，10 分钟后回来查看！"});
-        EXPECT_EQ(state->wineStore()[0].boxes, 2u);
-        EXPECT_EQ(worker->player().money, 50000u);
-        EXPECT_EQ(dueInMs(queuedTask(kUpgradeStock)), 600'000 + kJitterMs);
+        EXPECT_EQ(state->wineStore[0].boxes, 2u);
+        EXPECT_EQ(worker->state().player.money, 50000u);
+        EXPECT_EQ(dueInMs(queuedTask(ActionId::UpgradeStock)), 600'000 + kJitterMs);
     }
 }
 
 TEST_F(WineStoreTest, BoxesAreAddedOneUpgradeAfterTheOtherUpToTheLimit) {
     worker->SetRunState(AccountWorker::kRunning);
-    worker->AddTask({kUpgradeStock, 0, clock.monotonicMs(), 0});
+    worker->AddTask({ActionId::UpgradeStock, 0, clock.monotonicMs(), 0});
     runFor(3 * 3600);
 
     const sim::GameAccount account = world.account(kQq);
@@ -192,7 +190,7 @@ TEST_F(WineStoreTest, BoxesAreAddedOneUpgradeAfterTheOtherUpToTheLimit) {
     EXPECT_EQ(logs[0], "正在升级【啤酒】库存， 1 小时 后结束");
     EXPECT_EQ(logs[1], "正在升级【啤酒】库存， 1 小时 后结束");
     EXPECT_EQ(logs[2], kNothingToUpgrade);
-    EXPECT_EQ(queuedOf(kUpgradeStock).size(), 1u);
+    EXPECT_EQ(queuedOf(ActionId::UpgradeStock).size(), 1u);
 }
 
 TEST_F(WineStoreTest, LowWinesFillTheFreeSlotsOfTheGlass) {
@@ -234,17 +232,17 @@ TEST_F(WineStoreTest, LowWinesFillTheFreeSlotsOfTheGlass) {
         SCOPED_TRACE(c.name);
         worker->Restart();
         view.clearLogs();
-        state->player().glassLevel = c.glassLevel;
-        state->player().mixingSlotsUsed = c.slotsUsed;
-        state->mixingWineIds() = c.mixing;
-        state->wineStore() = c.store;
+        state->player.glassLevel = c.glassLevel;
+        state->player.mixingSlotsUsed = c.slotsUsed;
+        state->mixingWineIds = c.mixing;
+        state->wineStore = c.store;
         const std::size_t requests = world.requestCount();
-        worker->MixWine();
+        actions::MixWine(worker->Context());
 
         if (c.mixed.empty()) {
             EXPECT_EQ(world.requestCount(), requests);
             EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToMix});
-            EXPECT_EQ(dueInMs(queuedTask(kMixWine)), 1'800'000 + kJitterMs);
+            EXPECT_EQ(dueInMs(queuedTask(ActionId::MixWine)), 1'800'000 + kJitterMs);
         } else {
             EXPECT_EQ(lastMixRequest(), c.mixed);
         }
@@ -269,11 +267,11 @@ TEST_F(WineStoreTest, APurpleSlotMixesItsOwnTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.clearLogs();
-        state->player().glassLevel = c.glassLevel;
-        state->player().mixingSlotsUsed = c.slotsUsed;
-        state->mixingWineIds().clear();
-        state->wineStore() = {wine(3, 1, 0), wine(5, 1, 0)};
-        worker->MixWine();
+        state->player.glassLevel = c.glassLevel;
+        state->player.mixingSlotsUsed = c.slotsUsed;
+        state->mixingWineIds.clear();
+        state->wineStore = {wine(3, 1, 0), wine(5, 1, 0)};
+        actions::MixWine(worker->Context());
 
         EXPECT_EQ(lastMixRequest(), c.mixed);
         ASSERT_FALSE(view.logs().empty());
@@ -282,23 +280,23 @@ TEST_F(WineStoreTest, APurpleSlotMixesItsOwnTarget) {
 }
 
 TEST_F(WineStoreTest, AMixTakesTheNewBarStateAndComesBackWhenItEnds) {
-    worker->MixWine();
+    actions::MixWine(worker->Context());
 
     EXPECT_EQ(view.logs(), std::vector<std::string>{"正在调制 【啤酒】【红酒】， 30 分 后结束"});
-    EXPECT_EQ(worker->counters().winesMixed, 1u);
-    EXPECT_EQ(worker->player().mixingSlotsUsed, 0u);
-    EXPECT_EQ(state->mixingWineIds(), (std::vector<std::uint32_t>{1, 2}));
-    EXPECT_EQ(state->mixingRecordCount(), 10u);
-    EXPECT_EQ(dueInMs(queuedTask(kMixWine)), 1'800'000 + kJitterMs);
+    EXPECT_EQ(worker->state().counters.winesMixed, 1u);
+    EXPECT_EQ(worker->state().player.mixingSlotsUsed, 0u);
+    EXPECT_EQ(state->mixingWineIds, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(state->mixingRecords.size(), 10u);
+    EXPECT_EQ(dueInMs(queuedTask(ActionId::MixWine)), 1'800'000 + kJitterMs);
 
     // When the mix has ended the wines are full, and the next look finds
     // nothing to mix.
     clock.advance(1'800'000 + kJitterMs + 1);
     readAccount();
-    EXPECT_EQ(state->wineStore()[0].stock, state->wineStore()[0].capacity);
-    EXPECT_TRUE(state->mixingWineIds().empty());
+    EXPECT_EQ(state->wineStore[0].stock, state->wineStore[0].capacity);
+    EXPECT_TRUE(state->mixingWineIds.empty());
     view.clearLogs();
-    worker->MixWine();
+    actions::MixWine(worker->Context());
     EXPECT_EQ(view.logs(), std::vector<std::string>{kNothingToMix});
 }
 
@@ -307,22 +305,22 @@ TEST_F(WineStoreTest, ARefusedMixIsSilentAndEndsTheChain) {
         SCOPED_TRACE(otherCommand ? "a reply to another command" : "refused");
         worker->Restart();
         view.clearLogs();
-        state->wineStore() = {wine(12, 1, 0)};  // the game has no such wine yet
+        state->wineStore = {wine(12, 1, 0)};  // the game has no such wine yet
         if (otherCommand) world.setFault(sim::GameWorld::Fault::OtherCommand);
-        worker->MixWine();
+        actions::MixWine(worker->Context());
         world.setFault(sim::GameWorld::Fault::None);
 
         EXPECT_EQ(lastMixRequest(), std::vector<std::uint8_t>{12});
         EXPECT_TRUE(view.logs().empty());
-        EXPECT_FALSE(worker->HasTask(kMixWine));
-        EXPECT_EQ(worker->counters().winesMixed, 0u);
+        EXPECT_FALSE(worker->HasTask(ActionId::MixWine));
+        EXPECT_EQ(worker->state().counters.winesMixed, 0u);
     }
 }
 
 TEST_F(WineStoreTest, AskingForTheStoreChangesNothing) {
-    const std::vector<WineStoreEntry> before = state->wineStore();
+    const std::vector<WineStoreEntry> before = state->wineStore;
     worker->Restart();
-    worker->UpdateWineStore();
+    actions::UpdateWineStore(worker->Context());
 
     const auto request = world.lastRequest();
     ASSERT_TRUE(request);
@@ -330,7 +328,7 @@ TEST_F(WineStoreTest, AskingForTheStoreChangesNothing) {
     EXPECT_EQ(request->body->case14->subOp, 24);
     EXPECT_TRUE(view.logs().empty());
     EXPECT_EQ(queued().size(), 2u);  // the two of the restart
-    EXPECT_EQ(state->wineStore().size(), before.size());
+    EXPECT_EQ(state->wineStore.size(), before.size());
 }
 
 }  // namespace

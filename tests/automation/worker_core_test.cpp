@@ -58,31 +58,31 @@ TEST_F(WorkerCoreTest, DueTickAddsJitterOnlyToANonzeroDelay) {
 
 TEST_F(WorkerCoreTest, QueueTimeGatesDropTasksOfActionsSwitchedOff) {
     struct Case {
-        std::uint32_t actionId;
+        ActionId actionId;
         std::int32_t U::*gate;  // null: always queued
     };
-    const Case cases[] = {{1, nullptr},
-                          {3, &U::autoCommercialMoney},
-                          {5, &U::autoUpStock},
-                          {6, &U::autoMixingWine},
-                          {7, &U::autoCollectStar},
-                          {8, nullptr},
-                          {12, &U::autoUnlockWine},
-                          {13, &U::autoUpWineGlass},
-                          {15, &U::autoVampKill},
-                          {16, &U::autoCheckVmp},
-                          {17, &U::autoGetWard},
-                          {18, &U::autoGetWard},
-                          {20, &U::autoHireFriend},
-                          {21, &U::autoVisitFriend},
-                          {23, nullptr},
-                          {24, &U::autoSrvGuest},
-                          {26, &U::autoPlant},
-                          {27, &U::autoHarvest},
-                          {28, &U::autoPlant2},
-                          {29, &U::autoWater},
-                          {31, &U::autoSrvGuest},
-                          {40, nullptr}};
+    const Case cases[] = {{ActionId::UpdateClubStatus, nullptr},
+                          {ActionId::CollectMoney, &U::autoCommercialMoney},
+                          {ActionId::UpgradeStock, &U::autoUpStock},
+                          {ActionId::MixWine, &U::autoMixingWine},
+                          {ActionId::CollectStars, &U::autoCollectStar},
+                          {ActionId::CollectVampireHeart, nullptr},
+                          {ActionId::UnlockWine, &U::autoUnlockWine},
+                          {ActionId::UpgradeGlass, &U::autoUpWineGlass},
+                          {ActionId::KillVampire, &U::autoVampKill},
+                          {ActionId::ConfiscateVampires, &U::autoCheckVmp},
+                          {ActionId::ClaimNewbieReward, &U::autoGetWard},
+                          {ActionId::DailyLottery, &U::autoGetWard},
+                          {ActionId::HireFriends, &U::autoHireFriend},
+                          {ActionId::VisitFriends, &U::autoVisitFriend},
+                          {ActionId::RepairEquipment, nullptr},
+                          {ActionId::ReceiveRoomGuests, &U::autoSrvGuest},
+                          {ActionId::Plant, &U::autoPlant},
+                          {ActionId::Harvest, &U::autoHarvest},
+                          {ActionId::PlantOrnamental, &U::autoPlant2},
+                          {ActionId::WaterPlants, &U::autoWater},
+                          {ActionId::UpdatePrivateRooms, &U::autoSrvGuest},
+                          {ActionId{40}, nullptr}};
     makeWorker();
     for (const Case& c : cases) {
         if (c.gate) options().*c.gate = 0;
@@ -98,32 +98,38 @@ TEST_F(WorkerCoreTest, QueueTimeGatesDropTasksOfActionsSwitchedOff) {
 
 TEST_F(WorkerCoreTest, HasTaskRemovesNothing) {
     makeWorker();
-    for (std::uint32_t id : {2u, 31u, 7u}) worker->AddTask({id, 0, clock.monotonicMs() + 1000, 0});
-    EXPECT_TRUE(worker->HasTask(31));
-    EXPECT_FALSE(worker->HasTask(9));
+    for (ActionId id :
+         {ActionId::UpdateUserInfo, ActionId::UpdatePrivateRooms, ActionId::CollectStars})
+        worker->AddTask({id, 0, clock.monotonicMs() + 1000, 0});
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdatePrivateRooms));
+    EXPECT_FALSE(worker->HasTask(ActionId::UpdateData));
     EXPECT_EQ(queued().size(), 3u);
 }
 
 TEST_F(WorkerCoreTest, ATaskDueExactlyNowWaitsOnePass) {
     makeWorker();
     worker->SetRunState(AccountWorker::kRunning);
-    worker->AddTask({14, 0, clock.monotonicMs(), 0});  // an id without a handler
+    worker->AddTask(
+        {ActionId::GetMaterialList, 0, clock.monotonicMs(), 0});  // an id without a handler
     worker->RunPass();
-    EXPECT_TRUE(worker->HasTask(14));
+    EXPECT_TRUE(worker->HasTask(ActionId::GetMaterialList));
     worker->RunPass();
-    EXPECT_FALSE(worker->HasTask(14));
+    EXPECT_FALSE(worker->HasTask(ActionId::GetMaterialList));
 }
 
 TEST_F(WorkerCoreTest, DueTasksWaitWhilePausedOrStoppedAndThenRunOnePerPass) {
     makeWorker();
-    for (std::uint32_t id : {30u, 19u, 14u}) worker->AddTask({id, 0, clock.monotonicMs() + id, 0});
+    // Ids without a handler, due in the order 14, 19, 30.
+    for (ActionId id :
+         {ActionId::UpdateMessageList, ActionId::ClaimTaskReward, ActionId::GetMaterialList})
+        worker->AddTask({id, 0, clock.monotonicMs() + static_cast<std::uint32_t>(id), 0});
     for (std::uint32_t state : {AccountWorker::kStopped, AccountWorker::kPaused}) {
         worker->SetRunState(state);
         runPasses(5);
         EXPECT_EQ(queued().size(), 3u);
     }
     worker->SetRunState(AccountWorker::kRunning);
-    for (std::uint32_t next : {19u, 30u}) {
+    for (ActionId next : {ActionId::ClaimTaskReward, ActionId::UpdateMessageList}) {
         worker->RunPass();
         EXPECT_EQ(queued().front().actionId, next);
     }
@@ -133,12 +139,14 @@ TEST_F(WorkerCoreTest, DueTasksWaitWhilePausedOrStoppedAndThenRunOnePerPass) {
 
 TEST_F(WorkerCoreTest, RestartLeavesExactlyTheTwoStartingActionsDueAtOnce) {
     makeWorker();
-    for (std::uint32_t id : {3u, 9u, 25u}) worker->AddTask({id, 0, clock.monotonicMs() + 5000, 0});
+    for (ActionId id : {ActionId::CollectMoney, ActionId::UpdateData, ActionId::RefreshRoomGuests})
+        worker->AddTask({id, 0, clock.monotonicMs() + 5000, 0});
     worker->Restart();
     const auto tasks = queued();
     ASSERT_EQ(tasks.size(), 2u);
     for (const ScheduledTask& task : tasks) {
-        EXPECT_TRUE(task.actionId == 1 || task.actionId == 2);
+        EXPECT_TRUE(task.actionId == ActionId::UpdateClubStatus ||
+                    task.actionId == ActionId::UpdateUserInfo);
         EXPECT_EQ(task.dueTick, clock.monotonicMs());
     }
 }
@@ -146,12 +154,12 @@ TEST_F(WorkerCoreTest, RestartLeavesExactlyTheTwoStartingActionsDueAtOnce) {
 TEST_F(WorkerCoreTest, MidnightUpdateRestartsTheAccount) {
     makeWorker();
     worker->SetRunState(AccountWorker::kRunning);
-    worker->AddTask({9, 0, clock.monotonicMs() + 60'000, 0});
-    worker->AddTask({22, 0, clock.monotonicMs() + 1, 0});
+    worker->AddTask({ActionId::UpdateData, 0, clock.monotonicMs() + 60'000, 0});
+    worker->AddTask({ActionId::MidnightUpdate, 0, clock.monotonicMs() + 1, 0});
     runPasses(2);
-    EXPECT_FALSE(worker->HasTask(9));
-    EXPECT_TRUE(worker->HasTask(1));
-    EXPECT_TRUE(worker->HasTask(2));
+    EXPECT_FALSE(worker->HasTask(ActionId::UpdateData));
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdateClubStatus));
+    EXPECT_TRUE(worker->HasTask(ActionId::UpdateUserInfo));
 }
 
 TEST_F(WorkerCoreTest, FriendsVisitedTodayAreThoseStampedWithTodaysDateOnly) {
@@ -180,7 +188,7 @@ TEST_F(WorkerCoreTest, LogsItsStartAndDropsEmptyTexts) {
 
 TEST_F(WorkerCoreTest, EveryFifthPassRefreshesTheTaskStaffAndRoomPanels) {
     makeWorker();
-    worker->AddTask({10, 0, clock.monotonicMs() + 90'500, 0});
+    worker->AddTask({ActionId::UpdateFriendList, 0, clock.monotonicMs() + 90'500, 0});
     runPasses(4);
     EXPECT_FALSE(view.tasks());
     worker->RunPass();
@@ -220,25 +228,27 @@ TEST_P(MidActionTest, StopAndStartWhileTheUserInfoActionRuns) {
     EXPECT_EQ(worker->partyClient().IsStopped(), 1u);
     if (!GetParam().startAgain) {
         // The stop keeps what the action queued.
-        EXPECT_TRUE(worker->HasTask(9));
+        EXPECT_TRUE(worker->HasTask(ActionId::UpdateData));
         return;
     }
     // The restart's two tasks, and nothing the older action queued after it.
-    std::multiset<std::uint32_t> ids;
+    std::multiset<ActionId> ids;
     for (const ScheduledTask& task : queued()) ids.insert(task.actionId);
-    EXPECT_EQ(ids, (std::multiset<std::uint32_t>{1, 2}));
+    EXPECT_EQ(ids, (std::multiset<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo}));
 
     // From here one set of chains: one data refresh a minute.
     int refreshes = 0;
     const std::uint64_t end = clock.monotonicMs() + 600'000;
     while (clock.monotonicMs() < end) {
-        std::map<std::uint32_t, int> repeating;
+        std::map<ActionId, int> repeating;
         for (const ScheduledTask& task : queued())
-            if (task.actionId == 7 || task.actionId == 9 || task.actionId == 11 ||
-                task.actionId == 22)
+            if (task.actionId == ActionId::CollectStars || task.actionId == ActionId::UpdateData ||
+                task.actionId == ActionId::UpdateStamina ||
+                task.actionId == ActionId::MidnightUpdate)
                 ++repeating[task.actionId];
         for (const auto& [id, count] : repeating) ASSERT_EQ(count, 1) << id;
-        if (const auto task = dueTask(); task && task->actionId == 9) ++refreshes;
+        if (const auto task = dueTask(); task && task->actionId == ActionId::UpdateData)
+            ++refreshes;
         worker->RunPass();
     }
     EXPECT_GE(refreshes, 9);
@@ -260,9 +270,10 @@ TEST_F(WorkerCoreTest, AWorkerStartedAgainAfterAStopRunsItsTasks) {
     worker->RequestStop();
     worker->Join();
     for (int run = 0; run < 2; ++run) {
-        worker->AddTask({14, 0, clock.monotonicMs(), 0});  // an id without a handler
+        worker->AddTask(
+            {ActionId::GetMaterialList, 0, clock.monotonicMs(), 0});  // an id without a handler
         worker->Start();
-        EXPECT_TRUE(waitFor([&] { return !worker->HasTask(14); })) << run;
+        EXPECT_TRUE(waitFor([&] { return !worker->HasTask(ActionId::GetMaterialList); })) << run;
         worker->Stop();
     }
 }

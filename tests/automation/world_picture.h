@@ -10,7 +10,6 @@
 #include "records/tables/tables.h"
 #include "sim/game_world_rooms.h"
 #include "tests/support/worker_fixture.h"
-#include "tests/support/worker_state_access.h"
 #include "transport/game_session.h"
 
 // A worker whose picture of the account is the local world's: the rooms,
@@ -27,45 +26,45 @@ class WorldPictureTest : public WorkerTest {
         resources.SetData(tables);
     }
 
-    WorkerStateAccess state() { return WorkerStateAccess(*worker); }
+    AccountState& state() { return worker->state(); }
     std::uint32_t now() const { return static_cast<std::uint32_t>(clock.wallSeconds()); }
 
     void loadPicture() {
         std::shared_ptr<const GameMessage> reply = worker->session().GetUserInfo();
         const Cmd2Op2* info = ReplyCase<&GameMessageBody::case2, &Cmd2Union::case2>(reply.get());
         ASSERT_TRUE(info);
-        WorkerStateAccess access = state();
-        access.rooms().clear();
+        AccountState& picture = state();
+        picture.privateRooms.clear();
         for (const auto& room : info->privateRooms->rooms->rooms) {
-            auto entry = std::make_unique<PrivateRoomEntry>();
-            entry->roomIndex = room->roomNumber - 1;
-            entry->level = room->level;
-            entry->exp = room->progress;
-            entry->guestId = room->guest->guestId;
-            if (entry->guestId != 0) {
-                entry->startTime = room->guest->startedAt;
-                entry->durationMinutes = resources.GetGuestMinutes(entry->guestId);
-                entry->remainingSeconds = static_cast<std::int32_t>(
-                    entry->startTime + entry->durationMinutes * 60 - now());
+            PrivateRoomEntry entry;
+            entry.roomIndex = room->roomNumber - 1;
+            entry.level = room->level;
+            entry.exp = room->progress;
+            entry.guestId = room->guest->guestId;
+            if (entry.guestId != 0) {
+                entry.startTime = room->guest->startedAt;
+                entry.durationMinutes = resources.GetGuestMinutes(entry.guestId);
+                entry.remainingSeconds =
+                    static_cast<std::int32_t>(entry.startTime + entry.durationMinutes * 60 - now());
             }
-            access.rooms().push_back(std::move(entry));
+            picture.privateRooms.push_back(entry);
         }
-        worker->SetRoomGuests(reply, *info->privateRooms);
-        worker->SetGardenLists(reply, *info->garden);
-        worker->SetFriendPlots(reply, *info->waterings);
+        picture.SetRoomGuests(reply, *info->privateRooms);
+        picture.SetGardenLists(reply, *info->garden);
+        picture.SetFriendPlots(reply, *info->waterings);
 
         const sim::GameAccount account = world.account(kQq);
-        access.friends().clear();
+        picture.friends.clear();
         for (const auto& f : account.friends)
-            access.friends().push_back({f.qq, f.name, f.level, f.luxury, f.employer, f.name});
-        access.items().clear();
+            picture.friends.push_back({f.qq, f.name, f.level, f.luxury, f.employer, f.name});
+        picture.items.clear();
         for (const auto& [id, count] : account.items)
             if (!resources.GetSeedName(id).empty())
-                access.items().push_back(
+                picture.items.push_back(
                     {id, count, resources.GetSeedName(id), "种子", kSeedCategory});
     }
 
-    std::vector<ScheduledTask> queuedOf(std::uint32_t actionId) {
+    std::vector<ScheduledTask> queuedOf(ActionId actionId) {
         std::vector<ScheduledTask> tasks;
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) tasks.push_back(task);

@@ -15,11 +15,12 @@
 #include "app/gui/account_page/list_pages.h"
 #include "platform/code_page.h"
 #include "platform/ui/tab_sheet.h"
+#include "tests/support/action_id_print.h"
 
 namespace {
 
-std::vector<std::uint32_t> queuedActions(AccountWorker& worker) {
-    std::vector<std::uint32_t> ids;
+std::vector<ActionId> queuedActions(AccountWorker& worker) {
+    std::vector<ActionId> ids;
     for (TaskQueue queue = worker.QueueSnapshot(); !queue.empty(); queue.pop())
         ids.push_back(queue.top().actionId);
     std::sort(ids.begin(), ids.end());
@@ -196,14 +197,18 @@ TEST_F(AccountPageTest, AResumeKeepsTheQueueAndAStartAfterAStopRenewsIt) {
     startPage();
     AccountWorker& worker = *page->worker();
     page->OnBnClickedStartScan();
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
-    worker.AddTask({4, 0, clock.monotonicMs() + 60'000, 0});
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo}));
+    worker.AddTask({ActionId::UpdateWineStore, 0, clock.monotonicMs() + 60'000, 0});
     page->OnBnClickedStartScan();  // pause
     page->OnBnClickedStartScan();  // resume
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2, 4}));
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo,
+                                     ActionId::UpdateWineStore}));
     page->OnBnClickedStopScan();
     page->OnBnClickedStartScan();
-    EXPECT_EQ(queuedActions(worker), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(queuedActions(worker),
+              (std::vector<ActionId>{ActionId::UpdateClubStatus, ActionId::UpdateUserInfo}));
 }
 
 TEST_F(AccountPageTest, OpenGameOpensTheGamePageOfTheInstallationsWebHost) {
@@ -304,10 +309,10 @@ TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {
     counters.winesMixed = 2;
     const std::uint64_t now = 1'000'000;
     TaskQueue tasks;
-    tasks.push({6, 0, now + 90'500, 0});
-    tasks.push({1, 0, now - 10, 0});
-    tasks.push({4, 0, now, 0});
-    tasks.push({2, 0, now + 3'661'000, 0});
+    tasks.push({ActionId::MixWine, 0, now + 90'500, 0});
+    tasks.push({ActionId::UpdateClubStatus, 0, now - 10, 0});
+    tasks.push({ActionId::UpdateWineStore, 0, now, 0});
+    tasks.push({ActionId::UpdateUserInfo, 0, now + 3'661'000, 0});
     WineStoreEntry wine;
     wine.name = "莫吉托";
     wine.level = 3;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "action_id_print.h"
 #include "automation/account_worker.h"
+#include "automation/actions.h"
 #include "automation/res_manager.h"
 #include "fake_clock.h"
 #include "platform_doubles.h"
@@ -135,7 +137,7 @@ class WorkerTest : public ::testing::Test {
     }
 
     // The earliest queued task of the action; dueTick 0 when there is none.
-    ScheduledTask queuedTask(std::uint32_t actionId) {
+    ScheduledTask queuedTask(ActionId actionId) {
         for (const ScheduledTask& task : queued())
             if (task.actionId == actionId) return task;
         return {};

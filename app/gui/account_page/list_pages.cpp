@@ -89,7 +89,7 @@ CTaskDlg::CTaskDlg(QWidget* parent)
 bool CTaskDlg::OnInitDialog() {
     CListPage::OnInitDialog();
     auto* newTask = Item<CComboBox>(kNewTask);
-    for (std::uint32_t actionId : CActionList::GetInstance().GetList())
+    for (ActionId actionId : CActionList::GetInstance().GetList())
         newTask->AddString(ScheduledTask{actionId}.GetActionName());
     newTask->setCurrentIndex(-1);
     return true;
