@@ -9,13 +9,24 @@ function(kuvo_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# kuvo_add_test(name SOURCES ... LIBS ... LABELS ...): one GoogleTest
-# executable, registered with CTest, every test carrying the given labels.
+# kuvo_add_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT seconds]): one
+# GoogleTest executable, registered with CTest, every test carrying the given
+# labels and time-out (300 s unless given).
 function(kuvo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  # The properties are set once CTest has listed the tests: passed through the
+  # discovery, a second label would be read as a property name.
+  set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(CONFIGURE OUTPUT ${properties} @ONLY CONTENT [[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@T_LABELS@" TIMEOUT @T_TIMEOUT@)
+endif()
+]])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()

@@ -9,26 +9,31 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {6, 1},    // answer code of a dance invitation: the other player is already dancing
     {7, 4},    // answer code of a dance invitation: refused
     {123, 1},  // sub-op selector of Cmd2 set by GameSession::GetUserInfo
-    {134, 2},  // command id set by GameSession::GetUserInfo
-    {136, 29},  // command id set by GameSession::CollectMoney, GameSession::RepairEquipment
-    {137, 27},  // command id set by GameSession::ClaimNewbieReward
-    {138, 24},  // command id set by GameSession::DrawLottery
-    {145,
-     48},  // command id set by GameSession::OperateGardenSlot, GameSession::PlantOrnamental,...
-    {146, 12},  // command id set by GameSession::DeleteFriend, GameSession::GetFriendList,...
-    {149, 13},  // command id set by GameSession::ClickStar, GameSession::CollectVampireHeart
-    {150, 20},  // command id set by GameSession::HireFriend
-    {151, 23},  // command id set by GameSession::CollectTips
-    {152, 11},  // command id set by GameSession::KillVampire
-    {154, 21},  // command id set by GameSession::ClaimGiftPack, GameSession::ProcessAllMessages
-    {157, 8},   // command id set by GameSession::UpdateData
-    {162, 1},   // command id set by GameSession::GetResTables
-    {163, 39},  // command id set by GameSession::BuyRoomGuests, GameSession::ClickRoomHeart,...
-    {164, 5},   // command id set by GameSession::BuyItem
-    {166, 25},  // command id set by GameSession::ConfiscateVampire
-    {167, 22},  // command id set by GameSession::GetStamina
-    {173, 34},  // command id set by GameSession::ClaimVipGift
-    {175, 14},  // command id set by GameSession::GetWineStore, GameSession::MixWine,...
+    {134, 2},  // command id of the requests of GameSession::GetUserInfo
+    {136,
+     29},  // command id of the requests of GameSession::CollectMoney, GameSession::RepairEquipment
+    {137, 27},  // command id of the requests of GameSession::ClaimNewbieReward
+    {138, 24},  // command id of the requests of GameSession::DrawLottery
+    {145, 48},  // command id of the requests of GameSession::OperateGardenSlot,
+                // GameSession::PlantOrnamental,...
+    {146, 12},  // command id of the requests of GameSession::DeleteFriend,
+                // GameSession::GetFriendList,...
+    {149,
+     13},  // command id of the requests of GameSession::ClickStar, GameSession::CollectVampireHeart
+    {150, 20},  // command id of the requests of GameSession::HireFriend
+    {151, 23},  // command id of the requests of GameSession::CollectTips
+    {152, 11},  // command id of the requests of GameSession::KillVampire
+    {154, 21},  // command id of the requests of GameSession::ClaimGiftPack,
+                // GameSession::ProcessAllMessages
+    {157, 8},   // command id of the requests of GameSession::UpdateData
+    {162, 1},   // command id of the requests of GameSession::GetResTables
+    {163, 39},  // command id of the requests of GameSession::BuyRoomGuests,
+                // GameSession::ClickRoomHeart,...
+    {164, 5},   // command id of the requests of GameSession::BuyItem
+    {166, 25},  // command id of the requests of GameSession::ConfiscateVampire
+    {167, 22},  // command id of the requests of GameSession::GetStamina
+    {173, 34},  // command id of the requests of GameSession::ClaimVipGift
+    {175, 14},  // command id of the requests of GameSession::GetWineStore, GameSession::MixWine,...
     {183, 1},   // sub-op selector of Cmd13 set by GameSession::ClickStar
     {193, 1},   // sub-op selector of Cmd29 set by GameSession::CollectMoney
     {195, 3},   // sub-op selector of Cmd29 set by GameSession::RepairEquipment
@@ -102,34 +107,34 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {848, 1},   // sub-op selector of Cmd1 set by GameSession::GetResTables
     {922, 1},   // value set into Cmd39Op0 by GameSession::BuyRoomGuests
     {923, 0},   // value set into Cmd39Op0 by GameSession::RefreshRoomGuests
-    {929,
-     1},  // room-login command id set by GameSession::BuildRoomLogin; compared in the room-login...
-    {935, 3},    // sub-op selector of RoomCmd2 set by GameSession::BuildJoinParty
-    {936, 4},    // sub-op of a received RoomCmd2 that the party client handles
-    {940, 5},    // sub-op selector of RoomCmd2 set by GameSession::BuildRoomCmd2Op5
-    {941, 1},    // value compared in the room-login reply by the party client
-    {942, 0},    // sub-op selector of RoomLoginCmd1 set by GameSession::BuildRoomLogin
-    {952, 18},   // sub-op selector of Cmd39 set by GameSession::StartDiceGame
-    {954, 14},   // sub-op selector of Cmd39 set by GameSession::ClickRoomHeart
-    {955, 15},   // reply sub-op tested by AccountWorker::ClickRoomHeart
-    {960, 20},   // sub-op selector of Cmd39 set by GameSession::ResetDice
-    {962, 7},    // result code of receiving private-room guests: wrong guest id
-    {963, 8},    // result code of receiving private-room guests: the guest is already in the room
-    {964, 9},    // result code of the room heart: already clicked
-    {966, 10},   // result code of receiving private-room guests: invalid room
-    {971, 18},   // result code of receiving private-room guests: invalid way of receiving
-    {983, 6},    // result code of the room heart: no guest in the room
-    {985, 0},    // result code 0 (success) tested by every private-room action and by
-                 // AccountWorker::PlayDice
-    {988, 19},   // reply value tested by AccountWorker::RefreshRoomGuests
-    {993, 8},    // sub-op selector of Cmd39 set by GameSession::BuyRoomGuests,
-                 // GameSession::RefreshRoomGuests
-    {994, 9},    // reply sub-op tested by AccountWorker::RefreshRoomGuests and
-                 // AccountWorker::BuyRoomGuests
-    {995, 24},   // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {996, 25},   // reply sub-op tested by AccountWorker::ReceiveRoomGuests
-    {997, 12},   // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {998, 13},   // reply sub-op tested by AccountWorker::ReceiveRoomGuests
+    {929, 1},   // room-login command id of the requests of GameSession::BuildRoomLogin; compared in
+                // the room-login...
+    {935, 3},   // sub-op selector of RoomCmd2 set by GameSession::BuildJoinParty
+    {936, 4},   // sub-op of a received RoomCmd2 that the party client handles
+    {940, 5},   // sub-op selector of RoomCmd2 set by GameSession::BuildRoomCmd2Op5
+    {941, 1},   // value compared in the room-login reply by the party client
+    {942, 0},   // sub-op selector of RoomLoginCmd1 set by GameSession::BuildRoomLogin
+    {952, 18},  // sub-op selector of Cmd39 set by GameSession::StartDiceGame
+    {954, 14},  // sub-op selector of Cmd39 set by GameSession::ClickRoomHeart
+    {955, 15},  // reply sub-op tested by AccountWorker::ClickRoomHeart
+    {960, 20},  // sub-op selector of Cmd39 set by GameSession::ResetDice
+    {962, 7},   // result code of receiving private-room guests: wrong guest id
+    {963, 8},   // result code of receiving private-room guests: the guest is already in the room
+    {964, 9},   // result code of the room heart: already clicked
+    {966, 10},  // result code of receiving private-room guests: invalid room
+    {971, 18},  // result code of receiving private-room guests: invalid way of receiving
+    {983, 6},   // result code of the room heart: no guest in the room
+    {985, 0},   // result code 0 (success) tested by every private-room action and by
+                // AccountWorker::PlayDice
+    {988, 19},  // reply value tested by AccountWorker::RefreshRoomGuests
+    {993, 8},   // sub-op selector of Cmd39 set by GameSession::BuyRoomGuests,
+                // GameSession::RefreshRoomGuests
+    {994, 9},   // reply sub-op tested by AccountWorker::RefreshRoomGuests and
+                // AccountWorker::BuyRoomGuests
+    {995, 24},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
+    {996, 25},  // reply sub-op tested by AccountWorker::ReceiveRoomGuests
+    {997, 12},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
+    {998, 13},  // reply sub-op tested by AccountWorker::ReceiveRoomGuests
     {1003, 22},  // sub-op selector of Cmd39 set by GameSession::GetPrivateRoom
     {1004, 23},  // reply sub-op tested by AccountWorker::UpdatePrivateRooms
     {1008, 0},   // mode value chosen by GameSession::ReceiveRoomGuests
@@ -140,18 +145,19 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {1093, 1},   // sub-op selector of Cmd22 set by GameSession::GetStamina
     {1096, 5},   // room command id compared with received room messages by the party client
     {1099, 4},   // room command id compared with received room messages by the party client
-    {1101, 10},  // room command id set by GameSession::BuildRoomHeartbeat
-    {1102, 1},  // room command id set by GameSession::BuildRoomCmd1; compared with received room...
-    {1105,
-     3},  // room command id set by GameSession::BuildAcceptDance, GameSession::BuildDrinkWine,...
-    {1106,
-     11},  // room command id set by GameSession::BuildAcceptFriend, GameSession::BuildAddFriend;...
-    {1107,
-     2},  // room command id set by GameSession::BuildJoinParty, GameSession::BuildRoomCmd2Op5;...
-    {1195, 3},  // sub-op selector of Cmd13 set by GameSession::CollectVampireHeart
-    {1213, 2},  // sub-op selector of Cmd34 set by GameSession::ClaimVipGift
-    {1254, 2},  // membership kind passed to GameSession::ClaimVipGift: the blue-diamond gift pack
-    {1261, 8},  // membership kind passed to GameSession::ClaimVipGift: the QQ membership gift pack
+    {1101, 10},  // room command id of the requests of GameSession::BuildRoomHeartbeat
+    {1102, 1},   // room command id of the requests of GameSession::BuildRoomCmd1; compared with
+                 // received room...
+    {1105, 3},   // room command id of the requests of GameSession::BuildAcceptDance,
+                 // GameSession::BuildDrinkWine,...
+    {1106, 11},  // room command id of the requests of GameSession::BuildAcceptFriend,
+                 // GameSession::BuildAddFriend;...
+    {1107, 2},   // room command id of the requests of GameSession::BuildJoinParty,
+                 // GameSession::BuildRoomCmd2Op5;...
+    {1195, 3},   // sub-op selector of Cmd13 set by GameSession::CollectVampireHeart
+    {1213, 2},   // sub-op selector of Cmd34 set by GameSession::ClaimVipGift
+    {1254, 2},   // membership kind passed to GameSession::ClaimVipGift: the blue-diamond gift pack
+    {1261, 8},   // membership kind passed to GameSession::ClaimVipGift: the QQ membership gift pack
     {1264, 1},  // membership kind passed to GameSession::ClaimVipGift: the yellow-diamond gift pack
     {1274, 0},  // value set into Cmd14Op0 by GameSession::UpgradeStock
     {1282, 0},  // sub-op selector of Cmd14 set by GameSession::UpgradeStock

@@ -46,6 +46,13 @@ class UnionRecord : public RecordBase {
     virtual bool visitCase(int64_t selector, FieldVisitor& visitor) = 0;
 };
 
+// The selector of a union's case, named by the case's member:
+// CaseSelector<&GameMessageBody::case29>::value is 29. The record generator
+// specialises it for every case of every union, so code that fills a slot
+// can take the selector from the slot instead of repeating the number.
+template <auto CaseMember>
+struct CaseSelector;
+
 enum class IntKind : uint8_t { U8, I8, U16, I16, U32, I32 };
 
 // A reference to one integer field of any width.
@@ -135,16 +142,16 @@ class IntList {
 class FieldVisitor {
   public:
     virtual ~FieldVisitor() = default;
-    virtual void integer(const FieldInfo& f, IntRef v) {}
-    virtual void u64(const FieldInfo& f, std::unique_ptr<UInt64Value>& v) {}
-    virtual void text(const FieldInfo& f, std::string& v) {}
-    virtual void record(const FieldInfo& f, RecordSlot& slot) {}
+    virtual void integer(const FieldInfo&, IntRef /*v*/) {}
+    virtual void u64(const FieldInfo&, std::unique_ptr<UInt64Value>& /*v*/) {}
+    virtual void text(const FieldInfo&, std::string& /*v*/) {}
+    virtual void record(const FieldInfo&, RecordSlot&) {}
     // selector is the integer field that picks the union's case.
-    virtual void unionField(const FieldInfo& f, UnionSlot& slot, IntRef selector) {}
-    virtual void integers(const FieldInfo& f, IntList& list) {}
-    virtual void u64s(const FieldInfo& f, std::vector<UInt64Value>& list) {}
-    virtual void texts(const FieldInfo& f, std::vector<std::string>& list) {}
-    virtual void records(const FieldInfo& f, RecordList& list) {}
+    virtual void unionField(const FieldInfo&, UnionSlot&, IntRef /*selector*/) {}
+    virtual void integers(const FieldInfo&, IntList&) {}
+    virtual void u64s(const FieldInfo&, std::vector<UInt64Value>& /*list*/) {}
+    virtual void texts(const FieldInfo&, std::vector<std::string>& /*list*/) {}
+    virtual void records(const FieldInfo&, RecordList&) {}
 };
 
 // Adapters from the generated members to the visitor's interfaces.

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/release
 
-scripts/install-deps.sh
+scripts/install-deps.sh --run
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target kuvo gamesim screenshot
 

@@ -104,8 +104,9 @@ std::unique_ptr<ResTables> GameSession::GetResTables(bool* complete) {
     std::string reply;
     {
         GameMessage request;
-        request.head->commandId = static_cast<int16_t>(macros_.Word(162));
-        auto& command = request.body->case1 = std::make_unique<Cmd1>();
+        constexpr auto kBodySlot = &GameMessageBody::case1;
+        request.head->commandId = CaseSelector<kBodySlot>::value;
+        auto& command = request.body.get()->*kBodySlot = std::make_unique<Cmd1>();
         command->subOp = static_cast<uint8_t>(macros_.Word(848));
         command->op->case1 = std::make_unique<Cmd1Op1>();
         reply = PostGamePacket(mainCodec_.Pack(request));

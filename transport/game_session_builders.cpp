@@ -30,21 +30,20 @@
 
 namespace {
 
-// Sets the head's command id, puts the command's wrapper into its body slot
-// with the sub-operation, and gives back the wrapper's union.
-template <class Wrapper>
-auto& startRequest(GameMessage& message, int commandWord,
-                   std::unique_ptr<Wrapper> GameMessageBody::*slot, int subOpWord) {
-    const CMacros& macros = CMacros::GetInstance();
-    message.head->commandId = static_cast<int16_t>(macros.Word(commandWord));
-    auto& command = message.body.get()->*slot = std::make_unique<Wrapper>();
-    command->subOp = static_cast<uint8_t>(macros.Word(subOpWord));
-    return *command->op;
-}
-
 template <class Union, class Case>
 Case& putCase(Union& op, std::unique_ptr<Case> Union::*slot) {
     return *(op.*slot = std::make_unique<Case>());
+}
+
+// Puts the command's wrapper into its body slot with the sub-operation, sets
+// the head's command id to the selector of that slot, and gives back the
+// wrapper's union.
+template <auto BodySlot>
+auto& startRequest(GameMessage& message, int subOpWord) {
+    message.head->commandId = static_cast<int16_t>(CaseSelector<BodySlot>::value);
+    auto& command = putCase(*message.body, BodySlot);
+    command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Word(subOpWord));
+    return *command.op;
 }
 
 // Role index (as its constant word) and the role code the game expects.
@@ -68,8 +67,7 @@ std::unique_ptr<GameMessage> deviceRequest(GameSession& session, int subOpWord,
                                            std::unique_ptr<Cmd29Op1> Cmd29Union::*slot,
                                            uint32_t deviceId) {
     GameMessage request;
-    putCase(startRequest(request, 136, &GameMessageBody::case29, subOpWord), slot).deviceId =
-        deviceId;
+    putCase(startRequest<&GameMessageBody::case29>(request, subOpWord), slot).deviceId = deviceId;
     return session.CallGame(&request);
 }
 
@@ -77,7 +75,7 @@ std::unique_ptr<GameMessage> deviceRequest(GameSession& session, int subOpWord,
 std::unique_ptr<GameMessage> friendListRequest(GameSession& session, int subOpWord,
                                                uint8_t Cmd12Union::*slot) {
     GameMessage request;
-    startRequest(request, 146, &GameMessageBody::case12, subOpWord).*slot = 1;
+    startRequest<&GameMessageBody::case12>(request, subOpWord).*slot = 1;
     return session.CallGame(&request);
 }
 
@@ -86,7 +84,7 @@ std::unique_ptr<GameMessage> roomRequest(GameSession& session, int subOpWord,
                                          std::unique_ptr<Cmd39Op0> Cmd39Union::*slot,
                                          uint32_t value) {
     GameMessage request;
-    putCase(startRequest(request, 163, &GameMessageBody::case39, subOpWord), slot).roomOrMode =
+    putCase(startRequest<&GameMessageBody::case39>(request, subOpWord), slot).roomOrMode =
         static_cast<uint8_t>(value);
     return session.CallGame(&request);
 }
@@ -95,7 +93,7 @@ std::unique_ptr<GameMessage> roomRequest(GameSession& session, int subOpWord,
 std::unique_ptr<GameMessage> wineRequest(GameSession& session, int subOpWord,
                                          std::unique_ptr<Cmd45> Cmd14Union::*slot, uint32_t value) {
     GameMessage request;
-    putCase(startRequest(request, 175, &GameMessageBody::case14, subOpWord), slot).value =
+    putCase(startRequest<&GameMessageBody::case14>(request, subOpWord), slot).value =
         static_cast<uint8_t>(value);
     return session.CallGame(&request);
 }
@@ -106,7 +104,7 @@ std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
                                            uint32_t operation, uint32_t itemId, uint32_t position,
                                            uint32_t value) {
     GameMessage request;
-    auto& garden = putCase(startRequest(request, 145, &GameMessageBody::case48, subOpWord), slot);
+    auto& garden = putCase(startRequest<&GameMessageBody::case48>(request, subOpWord), slot);
     garden.operation = static_cast<uint8_t>(operation);
     garden.itemId = itemId;
     garden.slot = static_cast<uint16_t>(position);
@@ -118,8 +116,7 @@ std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
 
 std::unique_ptr<GameMessage> GameSession::GetUserInfo() {
     GameMessage request;
-    putCase(startRequest(request, 134, &GameMessageBody::case2, 123), &Cmd2Union::case1).request =
-        1;
+    putCase(startRequest<&GameMessageBody::case2>(request, 123), &Cmd2Union::case1).request = 1;
     return CallGame(&request);
 }
 
@@ -133,32 +130,32 @@ std::unique_ptr<GameMessage> GameSession::RepairEquipment(uint32_t deviceId) {
 
 std::unique_ptr<GameMessage> GameSession::ClaimNewbieReward(uint32_t value) {
     GameMessage request;
-    auto& op = startRequest(request, 137, &GameMessageBody::case27, 199);
+    auto& op = startRequest<&GameMessageBody::case27>(request, 199);
     putCase(op, &Cmd27Union::case1).rewardValue = static_cast<uint8_t>(value);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::DrawLottery() {
     GameMessage request;
-    putCase(startRequest(request, 138, &GameMessageBody::case24, 201), &Cmd24Union::case1);
+    putCase(startRequest<&GameMessageBody::case24>(request, 201), &Cmd24Union::case1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::KillVampire(uint32_t vampireId) {
     GameMessage request;
-    startRequest(request, 152, &GameMessageBody::case11, 564).case0 = vampireId;
+    startRequest<&GameMessageBody::case11>(request, 564).case0 = vampireId;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::GetStamina() {
     GameMessage request;
-    putCase(startRequest(request, 167, &GameMessageBody::case22, 1093), &Cmd22Union::case1);
+    putCase(startRequest<&GameMessageBody::case22>(request, 1093), &Cmd22Union::case1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::CollectTips() {
     GameMessage request;
-    putCase(startRequest(request, 151, &GameMessageBody::case23, 529), &Cmd23Union::case5);
+    putCase(startRequest<&GameMessageBody::case23>(request, 529), &Cmd23Union::case5);
     return CallGame(&request);
 }
 
@@ -172,34 +169,32 @@ std::unique_ptr<GameMessage> GameSession::GetFriendListOp7() {
 
 std::unique_ptr<GameMessage> GameSession::VisitFriend(uint32_t qqNumber) {
     GameMessage request;
-    startRequest(request, 146, &GameMessageBody::case12, 410).case4 = qqNumber;
+    startRequest<&GameMessageBody::case12>(request, 410).case4 = qqNumber;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::DeleteFriend(uint32_t qqNumber) {
     GameMessage request;
-    putCase(startRequest(request, 146, &GameMessageBody::case12, 403), &Cmd12Union::case9)
-        .qqNumber = qqNumber;
+    putCase(startRequest<&GameMessageBody::case12>(request, 403), &Cmd12Union::case9).qqNumber =
+        qqNumber;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ProcessAllMessages() {
     GameMessage request;
-    startRequest(request, 154, &GameMessageBody::case21, 618).case20 = 0;
+    startRequest<&GameMessageBody::case21>(request, 618).case20 = 0;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ClaimGiftPack(uint32_t messageId) {
     GameMessage request;
-    startRequest(request, 154, &GameMessageBody::case21, 622).case12 =
-        static_cast<uint16_t>(messageId);
+    startRequest<&GameMessageBody::case21>(request, 622).case12 = static_cast<uint16_t>(messageId);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, uint32_t roleIndex) {
     GameMessage request;
-    auto& hire =
-        putCase(startRequest(request, 150, &GameMessageBody::case20, 493), &Cmd20Union::case2);
+    auto& hire = putCase(startRequest<&GameMessageBody::case20>(request, 493), &Cmd20Union::case2);
     hire.roleIndex = static_cast<uint8_t>(roleIndex);
     hire.qqNumber->SetValue(friendEntry.qqNumber);
     hire.name = friendEntry.nameUtf8;
@@ -211,7 +206,7 @@ std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, ui
 std::unique_ptr<GameMessage> GameSession::BuyItem(uint32_t itemId, uint32_t count) {
     GameMessage request;
     auto& purchase =
-        putCase(startRequest(request, 164, &GameMessageBody::case5, 1015), &Cmd5Union::case3);
+        putCase(startRequest<&GameMessageBody::case5>(request, 1015), &Cmd5Union::case3);
     auto item = std::make_unique<Cmd5Op3Item>();
     item->itemId = itemId;
     item->kind = static_cast<uint8_t>(macros_.Word(1011));
@@ -238,7 +233,7 @@ std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomSta
     if (guest.values.size() < 2) return nullptr;
     const bool bothSet = guest.values[0] != 0 && guest.values[1] != 0;
     GameMessage request;
-    auto& op = startRequest(request, 163, &GameMessageBody::case39, bothSet ? 995 : 997);
+    auto& op = startRequest<&GameMessageBody::case39>(request, bothSet ? 995 : 997);
     auto& reception = putCase(op, bothSet ? &Cmd39Union::case24 : &Cmd39Union::case12);
     reception.receptionMode = static_cast<uint8_t>(macros_.Word(fromGuestList ? 1008 : 1009));
     reception.room = static_cast<uint8_t>(room + 1);
@@ -249,22 +244,21 @@ std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomSta
 
 std::unique_ptr<GameMessage> GameSession::GetPrivateRoom(uint32_t room) {
     GameMessage request;
-    putCase(startRequest(request, 163, &GameMessageBody::case39, 1003), &Cmd39Union::case22).room =
+    putCase(startRequest<&GameMessageBody::case39>(request, 1003), &Cmd39Union::case22).room =
         static_cast<uint8_t>(room + 1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::StartDiceGame(uint32_t room) {
     GameMessage request;
-    putCase(startRequest(request, 163, &GameMessageBody::case39, 952), &Cmd39Union::case18).f1 =
+    putCase(startRequest<&GameMessageBody::case39>(request, 952), &Cmd39Union::case18).f1 =
         static_cast<uint8_t>(room + 1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<uint8_t> diceFlags) {
     GameMessage request;
-    auto& dice =
-        putCase(startRequest(request, 163, &GameMessageBody::case39, 960), &Cmd39Union::case20);
+    auto& dice = putCase(startRequest<&GameMessageBody::case39>(request, 960), &Cmd39Union::case20);
     dice.room = static_cast<uint8_t>(room + 1);
     dice.mode = static_cast<uint8_t>(macros_.Word(271));
     dice.flagCount = kDiceCount;
@@ -277,7 +271,7 @@ std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<u
 std::unique_ptr<GameMessage> GameSession::GetWineStore() {
     GameMessage request;
     auto& store =
-        putCase(startRequest(request, 175, &GameMessageBody::case14, 1300), &Cmd14Union::case24);
+        putCase(startRequest<&GameMessageBody::case14>(request, 1300), &Cmd14Union::case24);
     store.firstText = kWineStoreText;
     store.secondText = kWineStoreText;
     return CallGame(&request);
@@ -286,7 +280,7 @@ std::unique_ptr<GameMessage> GameSession::GetWineStore() {
 std::unique_ptr<GameMessage> GameSession::UpgradeStock(uint32_t wineId) {
     GameMessage request;
     auto& upgrade =
-        putCase(startRequest(request, 175, &GameMessageBody::case14, 1282), &Cmd14Union::case0);
+        putCase(startRequest<&GameMessageBody::case14>(request, 1282), &Cmd14Union::case0);
     upgrade.wineId = static_cast<uint8_t>(wineId);
     upgrade.mode = static_cast<uint8_t>(macros_.Word(1274));
     return CallGame(&request);
@@ -298,8 +292,7 @@ std::unique_ptr<GameMessage> GameSession::UpgradeGlass() {
 
 std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds) {
     GameMessage request;
-    auto& mix =
-        putCase(startRequest(request, 175, &GameMessageBody::case14, 1298), &Cmd14Union::case6);
+    auto& mix = putCase(startRequest<&GameMessageBody::case14>(request, 1298), &Cmd14Union::case6);
     // The count is one byte. Held at 255 rather than wrapped, a list of any
     // length past the record's ten stays past it, and the pack refuses it.
     mix.wineCount = static_cast<uint8_t>(std::min<std::size_t>(wineIds.size(), UINT8_MAX));
@@ -317,8 +310,7 @@ std::unique_ptr<GameMessage> GameSession::UpgradeWine(uint32_t wineId) {
 
 std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t starSize) {
     GameMessage request;
-    auto& click =
-        putCase(startRequest(request, 149, &GameMessageBody::case13, 183), &Cmd13Union::case1);
+    auto& click = putCase(startRequest<&GameMessageBody::case13>(request, 183), &Cmd13Union::case1);
     click.clicks = 1;
     click.guestType = static_cast<uint16_t>(guestType);
     click.starSize = static_cast<uint16_t>(starSize);
@@ -327,21 +319,21 @@ std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t
 
 std::unique_ptr<GameMessage> GameSession::CollectVampireHeart(uint32_t heartId) {
     GameMessage request;
-    putCase(startRequest(request, 149, &GameMessageBody::case13, 1195), &Cmd13Union::case3)
-        .heartValue = static_cast<uint8_t>(heartId);
+    putCase(startRequest<&GameMessageBody::case13>(request, 1195), &Cmd13Union::case3).heartValue =
+        static_cast<uint8_t>(heartId);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::UpdateData() {
     GameMessage request;
-    startRequest(request, 157, &GameMessageBody::case8, 715);
+    startRequest<&GameMessageBody::case8>(request, 715);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, uint32_t vampireId) {
     GameMessage request;
     auto& confiscation =
-        putCase(startRequest(request, 166, &GameMessageBody::case25, 1051), &Cmd25Union::case7);
+        putCase(startRequest<&GameMessageBody::case25>(request, 1051), &Cmd25Union::case7);
     confiscation.vampireId = vampireId;
     confiscation.ownerQq->SetValue(ownerQq);
     return CallGame(&request);
@@ -361,7 +353,7 @@ std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_
                                                           uint32_t slot) {
     GameMessage request;
     auto& water =
-        putCase(startRequest(request, 145, &GameMessageBody::case48, 373), &Cmd48Union::case10);
+        putCase(startRequest<&GameMessageBody::case48>(request, 373), &Cmd48Union::case10);
     water.friendQq = friendQq;
     water.kind = static_cast<uint8_t>(kind);
     water.slot = static_cast<uint16_t>(slot);
@@ -371,7 +363,7 @@ std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_
 std::unique_ptr<GameMessage> GameSession::ClaimVipGift(uint32_t membershipKind, uint32_t value) {
     GameMessage request;
     auto& claim =
-        putCase(startRequest(request, 173, &GameMessageBody::case34, 1213), &Cmd34Union::case2);
+        putCase(startRequest<&GameMessageBody::case34>(request, 1213), &Cmd34Union::case2);
     claim.membershipKind = static_cast<uint8_t>(membershipKind);
     claim.value = value;
     return CallGame(&request);

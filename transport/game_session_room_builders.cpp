@@ -10,28 +10,33 @@
 
 namespace {
 
-// Sets the head's command id and puts the command record into its body slot.
-template <class Command>
-Command& startRoomMessage(RoomMessage& message, int commandWord,
-                          std::unique_ptr<Command> RoomMessageBody::*slot) {
-    message.head->commandId = static_cast<int16_t>(CMacros::GetInstance().Word(commandWord));
-    return *(message.body.get()->*slot = std::make_unique<Command>());
+template <class Union, class Case>
+Case& putCase(Union& u, std::unique_ptr<Case> Union::*slot) {
+    return *(u.*slot = std::make_unique<Case>());
+}
+
+// Puts the command record into its body slot and sets the head's command id
+// to the selector of that slot.
+template <auto BodySlot, class Message>
+auto& startRoomMessage(Message& message) {
+    using CommandId = decltype(message.head->commandId);
+    message.head->commandId = static_cast<CommandId>(CaseSelector<BodySlot>::value);
+    return putCase(*message.body, BodySlot);
 }
 
 // The case record of a command with sub-operations, in the slot of its selector.
 template <class Command, class Union, class Case>
 Case& putRoomCase(Command& command, int subOpWord, std::unique_ptr<Case> Union::*slot) {
     command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Word(subOpWord));
-    return *((*command.op).*slot = std::make_unique<Case>());
+    return putCase(*command.op, slot);
 }
 
 }  // namespace
 
 std::string GameSession::BuildRoomLogin(uint32_t value) {
     RoomLoginMessage message;
-    message.head->commandId = static_cast<uint8_t>(macros_.Word(929));
-    auto& command = message.body->case1 = std::make_unique<RoomLoginCmd1>();
-    auto& login = putRoomCase(*command, 942, &RoomLoginCmd1Union::case0);
+    auto& command = startRoomMessage<&RoomLoginBody::case1>(message);
+    auto& login = putRoomCase(command, 942, &RoomLoginCmd1Union::case0);
     login.loginValue2 = static_cast<uint8_t>(roomLoginValue2_);
     login.loginValue1 = roomLoginValue1_;
     login.value = value;
@@ -46,15 +51,15 @@ std::unique_ptr<RoomLoginMessage> GameSession::ParseRoomLoginReply(const std::st
 
 std::string GameSession::BuildRoomCmd1() {
     RoomMessage message;
-    startRoomMessage(message, 1102, &RoomMessageBody::case1);
+    startRoomMessage<&RoomMessageBody::case1>(message);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildJoinParty(const std::string& playerText,
                                         const std::string& avatarAddress, uint32_t partyNumber) {
     RoomMessage message;
-    auto& join = putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 935,
-                             &RoomCmd2Union::case3);
+    auto& join =
+        putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message), 935, &RoomCmd2Union::case3);
     join.partyNumber = partyNumber;
     join.playerText = playerText;
     join.avatarAddress = avatarAddress;
@@ -65,14 +70,13 @@ std::string GameSession::BuildJoinParty(const std::string& playerText,
 
 std::string GameSession::BuildRoomCmd2Op5() {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1107, &RoomMessageBody::case2), 940,
-                &RoomCmd2Union::case5);
+    putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message), 940, &RoomCmd2Union::case5);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValue) {
     RoomMessage message;
-    auto& drink = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 785,
+    auto& drink = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 785,
                               &RoomCmd3Union::case17);
     drink.firstValue = static_cast<uint8_t>(firstValue);
     drink.secondValue = static_cast<uint8_t>(secondValue);
@@ -81,7 +85,7 @@ std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValu
 
 std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& dance = putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 792,
+    auto& dance = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 792,
                               &RoomCmd3Union::case11);
     dance.qqNumber->SetValue(qqNumber);
     dance.answer = static_cast<uint8_t>(answer);
@@ -90,28 +94,26 @@ std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer) {
 
 std::string GameSession::BuildLikeParty() {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1105, &RoomMessageBody::case3), 810,
-                &RoomCmd3Union::case20);
+    putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 810, &RoomCmd3Union::case20);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildRoomHeartbeat() {
     RoomMessage message;
-    startRoomMessage(message, 1101, &RoomMessageBody::case10);
+    startRoomMessage<&RoomMessageBody::case10>(message);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildAddFriend(uint32_t qqNumber) {
     RoomMessage message;
-    putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 812,
-                &RoomCmd11Union::case1)
+    putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message), 812, &RoomCmd11Union::case1)
         .qqNumber->SetValue(qqNumber);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildAcceptFriend(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& accept = putRoomCase(startRoomMessage(message, 1106, &RoomMessageBody::case11), 813,
+    auto& accept = putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message), 813,
                                &RoomCmd11Union::case4);
     accept.qqNumber->SetValue(qqNumber);
     accept.answer = static_cast<uint8_t>(answer);

@@ -36,7 +36,7 @@ class CDialog : public QDialog {
 
   protected:
     virtual bool OnInitDialog() { return true; }
-    virtual void OnTimer(int id) {}
+    virtual void OnTimer(int /*id*/) {}
     // Enter and Escape end the dialog; a page overrides them to stay.
     virtual void OnOK() { QDialog::accept(); }
     virtual void OnCancel() { QDialog::reject(); }

@@ -9,12 +9,14 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "account_page_fixture.h"
 #include "app/gui/account_page/list_pages.h"
 #include "platform/code_page.h"
 #include "platform/ui/tab_sheet.h"
+#include "tests/gui/posted_events.h"
 #include "tests/support/action_id_print.h"
 
 namespace {
@@ -424,8 +426,17 @@ TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogCutsTheWorker
 
     const int linesBefore = lines;
     this->page.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    QCoreApplication::processEvents();
+    // The reaper ends the worker before anything handed to it later; what
+    // the worker posted until then has run once the posted events have.
+    struct SetWhenGone {
+        explicit SetWhenGone(std::shared_ptr<std::atomic<bool>> flag) : flag(std::move(flag)) {}
+        ~SetWhenGone() { *flag = true; }
+        std::shared_ptr<std::atomic<bool>> flag;
+    };
+    auto workerGone = std::make_shared<std::atomic<bool>>(false);
+    reaper.Retire(std::make_unique<SetWhenGone>(workerGone));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workerGone->load(); }, 5000));
+    ASSERT_TRUE(runPostedEvents());
 
     // The actions log lines of their own beside the flooded ones.
     const std::string file = fileBytes("10001_20240305.log");

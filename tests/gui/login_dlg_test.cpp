@@ -11,6 +11,7 @@
 #include "main_window_fixture.h"
 #include "platform/ui/hyper_link.h"
 #include "platform/ui/list_controls.h"
+#include "tests/gui/posted_events.h"
 
 namespace {
 
@@ -224,9 +225,11 @@ TEST_F(LoginDlgTest, CancelEndsAStalledCheckOrLoginAtOnce) {
         EXPECT_EQ(login.result(), QDialog::Rejected);
         EXPECT_FALSE(login.CheckingCaptcha());
         EXPECT_FALSE(login.LoggingIn());
-        // Nothing of the stopped exchange arrives later.
+        // Nothing of the stopped exchange arrives later: once its thread has
+        // ended, whatever it handed over has run.
         const std::string status = login.GetDlgItemText(CLoginDlg::kCaptchaStatus);
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntil([&] { return !login.SessionThreadRunning(); }));
+        ASSERT_TRUE(runPostedEvents());
         EXPECT_EQ(login.GetDlgItemText(CLoginDlg::kCaptchaStatus), status);
         dialog.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));

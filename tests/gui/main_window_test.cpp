@@ -15,6 +15,7 @@
 #include "main_window_fixture.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/web_browser.h"
+#include "tests/gui/posted_events.h"
 
 namespace {
 
@@ -81,16 +82,24 @@ TEST_F(MainWindowTest, OpensWithItsControlsNoticePageAndBlankPageThenAsksForALog
     EXPECT_FALSE(notice->openLinks());
     EXPECT_FALSE(notice->openExternalLinks());
 
-    // 100 ms after opening, the login dialog; cancelled, it does not come back.
+    // 100 ms after opening, the login dialog; cancelled, it does not come back:
+    // a timer of the same period set later fires three times, and a login
+    // timer still set would have fired before it.
     EXPECT_TRUE(waitUntil([&] { return dialogs.ran.size() == 1; }));
     EXPECT_EQ(dialogs.ran, std::vector<int>{133});
-    QTest::qWait(300);
+    QTimer later;
+    int laterTicks = 0;
+    QObject::connect(&later, &QTimer::timeout, [&] { ++laterTicks; });
+    later.start(100);
+    EXPECT_TRUE(waitUntil([&] { return laterTicks >= 3; }));
     EXPECT_EQ(dialogs.ran.size(), 1u);
     // "号码登录" arms it again.
     QTest::mouseClick(window.Item<QPushButton>(CKuvoDlg::kLogin), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return dialogs.ran.size() == 2; }));
-    // The update host offers nothing newer.
-    QTest::qWait(200);
+    // The update host offers nothing newer: the check ends, and no offer
+    // follows it.
+    EXPECT_TRUE(waitUntil([&] { return !window.CheckingForUpdate(); }));
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(dialogs.ran.size(), 2u);
 }
 
@@ -353,8 +362,9 @@ TEST_F(MainWindowTest, WithoutATrayMinimisingLeavesTheWindowReachable) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.showMinimized();
-    QTest::qWait(50);
-    EXPECT_TRUE(window.isMinimized());
+    EXPECT_TRUE(waitUntil([&] { return window.isMinimized(); }));
+    // Whatever the change of state set off has run.
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_TRUE(window.isVisible());
 }
 

@@ -131,8 +131,12 @@ TEST(Dialog, TimersFireUntilKilled) {
     QTRY_VERIFY(dialog.timersFired.size() >= 2);
     dialog.KillTimer(7);
     const std::size_t fired = dialog.timersFired.size();
-    QTest::qWait(20);
-    EXPECT_EQ(dialog.timersFired.size(), fired);
+    // A timer of the same period set later fires, the killed one no more.
+    dialog.SetTimer(8, 1);
+    QTRY_VERIFY(dialog.timersFired.size() >= fired + 3);
+    EXPECT_EQ(std::count(dialog.timersFired.begin() + static_cast<std::ptrdiff_t>(fired),
+                         dialog.timersFired.end(), 7),
+              0);
     EXPECT_EQ(dialog.timersFired.front(), 7);
 }
 

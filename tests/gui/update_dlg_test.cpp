@@ -4,25 +4,20 @@
 
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
 #include "main_window_fixture.h"
 #include "platform/ui/web_browser.h"
+#include "tests/gui/posted_events.h"
 #include "sim/zip_writer.h"
 #include "tests/support/raw_http_peer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Answers each request with a head and then one byte every half second.
-void trickle(RawHttpPeer::Link& link) {
-    link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    while (link.send("x") && link.pause(500ms)) {
-    }
-}
 
 // How long `action` took.
 template <class Action>
@@ -69,14 +64,25 @@ class UpdateOfferTest : public MainWindowTest {
         return QDialog::Rejected;
     }
 
-    // "立即更新" against `stalled`; true once its request is out and waits.
-    static bool startStalledDownload(CUpdateDlg& update, const RawHttpPeer& stalled) {
+    // Answers each request with a head and then one byte every half second.
+    RawHttpPeer::Responder trickle() {
+        return [this](RawHttpPeer::Link& link) {
+            link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+            while (link.send("x")) {
+                ++trickledBytes;
+                if (!link.pause(500ms)) break;
+            }
+        };
+    }
+
+    // "立即更新" against `stalled`; true once its request is out and an
+    // exchange with the peer trickles, what that set off having run.
+    bool startStalledDownload(CUpdateDlg& update, const RawHttpPeer& stalled) {
         update.SetUpdateUrl(stalled.url("/kuvo.zip"));
         update.show();
         QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
-        if (!waitUntil([&] { return !stalled.lastRequest().empty(); })) return false;
-        QTest::qWait(300);
-        return true;
+        return waitUntil([&] { return !stalled.lastRequest().empty() && trickledBytes > 0; }) &&
+               runPostedEvents();
     }
 
     static int cancel(CUpdateDlg& update) {
@@ -93,6 +99,7 @@ class UpdateOfferTest : public MainWindowTest {
     }
 
     std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    std::atomic<int> trickledBytes{0};
 };
 
 TEST_F(UpdateOfferTest, ASignedUpdateIsInstalledAndEndsTheProgram) {
@@ -144,13 +151,15 @@ TEST_F(UpdateOfferTest, OnlyANewerVersionIsOffered) {
     open();
     updates.publish(40, archive, 1);
     window->OnTimer(CKuvoDlg::kLoginTimer);
-    QTest::qWait(300);
+    // The check ends, and no offer follows it.
+    EXPECT_TRUE(waitUntil([&] { return !window->CheckingForUpdate(); }));
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(offers(), 0);
     EXPECT_FALSE(ender.exitCode);
 }
 
 TEST_F(UpdateOfferTest, CancelReturnsAtOnceDuringAStalledDownload) {
-    RawHttpPeer stalled(trickle);
+    RawHttpPeer stalled(trickle());
     CUpdateDlg update(nullptr, patientSettings(), boxes, ender);
     update.Create();
     ASSERT_TRUE(startStalledDownload(update, stalled));
@@ -176,7 +185,7 @@ TEST_F(UpdateOfferTest, CancelReturnsAtOnceDuringAStalledDownload) {
 TEST_F(UpdateOfferTest, ClosingTheWindowWhileItsExchangesStallReturnsAtOnce) {
     // The notice page, the update check, the release notes and the download
     // all wait on a peer that trickles.
-    RawHttpPeer stalled(trickle);
+    RawHttpPeer stalled(trickle());
     InstallationSettings patient = patientSettings();
     patient.noticeHost = patient.updateHost = stalled.hostAndPort();
     window = std::make_unique<CKuvoDlg>(

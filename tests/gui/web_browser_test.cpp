@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
+#include "tests/gui/posted_events.h"
 #include "sim/local_http_server.h"
 #include "tests/support/raw_http_peer.h"
 #include "transport/http_client.h"
@@ -61,7 +63,8 @@ TEST_F(WebBrowserTest, ShowsThePageAndNothingInItRunsOrReachesOut) {
 
     // Even told to go elsewhere, the view fetches nothing itself.
     browser.setSource(QUrl(QString::fromStdString(server.baseUrl() + "/next.html")));
-    QTest::qWait(100);
+    ASSERT_TRUE(runPostedEvents());
+    EXPECT_FALSE(browser.Busy());
     EXPECT_FALSE(requested("/next.html"));
     EXPECT_EQ(browser.LocationURL(), server.baseUrl() + "/notice.html");
 }
@@ -95,22 +98,31 @@ TEST(WebBrowserStop, AStalledPageHoldsNeitherTheWindowNorTheViewsEnd) {
         const char* name;
         RawHttpPeer::Responder responder;
     };
+    // Set once the peer holds the exchange up.
+    std::atomic<bool> stalling{false};
     const Case cases[] = {
-        {"silent", [](RawHttpPeer::Link& link) { link.pause(60s); }},
+        {"silent",
+         [&](RawHttpPeer::Link& link) {
+             stalling = true;
+             link.pause(60s);
+         }},
         {"trickling",
-         [](RawHttpPeer::Link& link) {
+         [&](RawHttpPeer::Link& link) {
              link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<p>");
-             while (link.send("x") && link.pause(500ms)) {
+             while (link.send("x")) {
+                 stalling = true;
+                 if (!link.pause(500ms)) break;
              }
          }},
     };
     for (const Case& c : cases) {
+        stalling = false;
         RawHttpPeer peer(c.responder);
         auto view = MakeView();
         view->Navigate(peer.url("/notice.html"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.lastRequest().empty(); }, 5000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stalling.load(); }, 5000)) << c.name;
         // The events keep running meanwhile.
-        QTest::qWait(300);
+        EXPECT_TRUE(runPostedEvents()) << c.name;
         EXPECT_TRUE(view->Busy()) << c.name;
         const auto start = std::chrono::steady_clock::now();
         view.reset();

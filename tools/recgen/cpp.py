@@ -92,6 +92,10 @@ class Emitter:
             init = ' = 0' if ty.kind == 'scalar' and ty.name != 'u64' else ''
             out.append('    %s %s%s;' % (member_type(ty), name, init))
         out.append('};')
+        if is_union:
+            out.append('')
+            out += ['template <> struct CaseSelector<&%s::case%d> { static constexpr int64_t value = %d; };'
+                    % (t.name, c.selector, c.selector) for c in t.cases]
         return '\n'.join(out)
 
     # --- definitions --------------------------------------------------
@@ -200,7 +204,9 @@ class Emitter:
         return out
 
     def record_unpack(self, t):
-        out = ['int32_t %s::unpack(PackageBuffer& buf, uint32_t cutVer) {' % t.name]
+        # A record with a version indicator ignores the caller's cut-off.
+        param = '/*cutVer*/' if t.indicator else 'cutVer'
+        out = ['int32_t %s::unpack(PackageBuffer& buf, uint32_t %s) {' % (t.name, param)]
         if t.indicator:
             _, width, offset = t.indicator
             out.append('    // Decoded at the version the record declares, whatever the caller asked.')

@@ -64,6 +64,9 @@ class CLoginDlg : public CDialog {
     bool CheckingCaptcha() const { return work_ == Work::kCheck || waitingCheck_.has_value(); }
     // Whether a login is under way or its outcome not yet shown.
     bool LoggingIn() const { return work_ == Work::kLogin; }
+    // Whether the session's thread still runs: a stopped exchange's thread
+    // ends moments after the stop, its result dropped.
+    bool SessionThreadRunning() const { return sessionThread_.running(); }
     // The last captcha picture; null when there is none.
     const QImage& CaptchaImage() const { return captchaImage_; }
 

@@ -71,6 +71,9 @@ class CKuvoDlg : public CDialog {
 
     CListCtrl* AccountList() const;
     CUpdateDlg& UpdateDialog() const { return *updateDlg_; }
+    // Whether the update check still runs; an offer it makes follows on the
+    // window's thread.
+    bool CheckingForUpdate() const { return updateCheck_.running(); }
     QSystemTrayIcon* TrayIcon() const { return tray_; }
     int SelectedRow() const { return selectedRow_; }
 
