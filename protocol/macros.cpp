@@ -43,51 +43,51 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {274, 2},   // the head byte of every GameMessageHead and room message head, handed out by...
     {307, 10},  // sub-op of a received RoomCmd5 that the party client handles
     {318, 1},   // sub-op of a received RoomCmd5 that the party client handles
-    {372, 5},   // garden operation code passed by AccountWorker::PlantOrnamental to its builder
+    {372, 5},   // garden operation code passed by actions::PlantOrnamental to its builder
     {373, 10},  // sub-op selector of Cmd48 set by GameSession::WaterFriendSlot
     {375, 3},   // sub-op selector of Cmd48 set by GameSession::OperateGardenSlot
     {377, 6},   // sub-op selector of Cmd48 set by GameSession::PlantOrnamental
-    {382, 4},   // garden operation code passed by AccountWorker::Harvest to its builder
-    {387, 3},   // garden operation code passed by AccountWorker::Plant and...
-    {389, 1},   // garden operation code passed by AccountWorker::WaterPlants to its builder
+    {382, 4},   // garden operation code passed by actions::Harvest to its builder
+    {387, 3},   // garden operation code passed by actions::Plant and...
+    {389, 1},   // garden operation code passed by actions::WaterPlants to its builder
     {403, 9},   // sub-op selector of Cmd12 set by GameSession::DeleteFriend
     {410, 4},   // sub-op selector of Cmd12 set by GameSession::VisitFriend
     {414, 7},   // sub-op selector of Cmd12 set by GameSession::GetFriendListOp7
     {416, 0},   // sub-op selector of Cmd12 set by GameSession::GetFriendList
     {493, 2},   // sub-op selector of Cmd20 set by GameSession::HireFriend
-    {514, 1},   // staff role index passed by AccountWorker::HireFriends; GameSession::HireFriend
+    {514, 1},   // staff role index passed by actions::HireFriends; GameSession::HireFriend
                 // maps it...
     {515, 0},   // staff role index (as 514)
     {516, 4},   // staff role index (as 514)
     {518, 3},   // staff role index (as 514)
     {519, 2},   // staff role index (as 514)
     {529, 5},   // sub-op selector of Cmd23 set by GameSession::CollectTips
-    {533, 27},  // key of a keyed value of Cmd2Op2Part1Item that AccountWorker::UpdateUserInfo
+    {533, 27},  // key of a keyed value of Cmd2Op2Part1Item that actions::UpdateUserInfo
                 // stores in...
-    {534, 2},   // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's luxury
+    {534, 2},   // key of a keyed value compared by actions::UpdateUserInfo: the club's luxury
     {535,
-     6},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's experience
-    {536, 10},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's level
-    {537, 7},   // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's
+     6},  // key of a keyed value compared by actions::UpdateUserInfo: the club's experience
+    {536, 10},  // key of a keyed value compared by actions::UpdateUserInfo: the club's level
+    {537, 7},   // key of a keyed value compared by actions::UpdateUserInfo: the club's
                 // experience goal
-    {539, 4},  // key of a keyed value that AccountWorker::UpdateUserInfo stores in the player state
-    {540, 9},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's name
-    {542, 26},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the club's rating
+    {539, 4},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
+    {540, 9},  // key of a keyed value compared by actions::UpdateUserInfo: the club's name
+    {542, 26},  // key of a keyed value compared by actions::UpdateUserInfo: the club's rating
                 // of...
-    {544, 3},  // key of a keyed value that AccountWorker::UpdateUserInfo stores in the player state
-    {545, 5},  // key of a keyed value that AccountWorker::UpdateUserInfo stores in the player state
-    {552, 15},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's
+    {544, 3},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
+    {545, 5},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
+    {552, 15},  // key of a keyed value compared by actions::UpdateUserInfo: the player's
                 // experience
     {553,
-     19},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's level
-    {554, 16},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's...
-    {556, 14},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's
+     19},  // key of a keyed value compared by actions::UpdateUserInfo: the player's level
+    {554, 16},  // key of a keyed value compared by actions::UpdateUserInfo: the player's...
+    {556, 14},  // key of a keyed value compared by actions::UpdateUserInfo: the player's
                 // maximum...
-    {557, 11},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's cash
-    {558, 20},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's name
-    {560, 12},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's gold
+    {557, 11},  // key of a keyed value compared by actions::UpdateUserInfo: the player's cash
+    {558, 20},  // key of a keyed value compared by actions::UpdateUserInfo: the player's name
+    {560, 12},  // key of a keyed value compared by actions::UpdateUserInfo: the player's gold
     {561,
-     13},  // key of a keyed value compared by AccountWorker::UpdateUserInfo: the player's stamina
+     13},  // key of a keyed value compared by actions::UpdateUserInfo: the player's stamina
     {564, 0},   // sub-op selector of Cmd11 set by GameSession::KillVampire
     {618, 20},  // sub-op selector of Cmd21 set by GameSession::ProcessAllMessages
     {622, 12},  // sub-op selector of Cmd21 set by GameSession::ClaimGiftPack
@@ -116,7 +116,7 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {942, 0},   // sub-op selector of RoomLoginCmd1 set by GameSession::BuildRoomLogin
     {952, 18},  // sub-op selector of Cmd39 set by GameSession::StartDiceGame
     {954, 14},  // sub-op selector of Cmd39 set by GameSession::ClickRoomHeart
-    {955, 15},  // reply sub-op tested by AccountWorker::ClickRoomHeart
+    {955, 15},  // reply sub-op tested by actions::ClickRoomHeart
     {960, 20},  // sub-op selector of Cmd39 set by GameSession::ResetDice
     {962, 7},   // result code of receiving private-room guests: wrong guest id
     {963, 8},   // result code of receiving private-room guests: the guest is already in the room
@@ -125,18 +125,18 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {971, 18},  // result code of receiving private-room guests: invalid way of receiving
     {983, 6},   // result code of the room heart: no guest in the room
     {985, 0},   // result code 0 (success) tested by every private-room action and by
-                // AccountWorker::PlayDice
-    {988, 19},  // reply value tested by AccountWorker::RefreshRoomGuests
+                // actions::PlayDice
+    {988, 19},  // reply value tested by actions::RefreshRoomGuests
     {993, 8},   // sub-op selector of Cmd39 set by GameSession::BuyRoomGuests,
                 // GameSession::RefreshRoomGuests
-    {994, 9},   // reply sub-op tested by AccountWorker::RefreshRoomGuests and
-                // AccountWorker::BuyRoomGuests
+    {994, 9},   // reply sub-op tested by actions::RefreshRoomGuests and
+                // actions::BuyRoomGuests
     {995, 24},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {996, 25},  // reply sub-op tested by AccountWorker::ReceiveRoomGuests
+    {996, 25},  // reply sub-op tested by actions::ReceiveRoomGuests
     {997, 12},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {998, 13},  // reply sub-op tested by AccountWorker::ReceiveRoomGuests
+    {998, 13},  // reply sub-op tested by actions::ReceiveRoomGuests
     {1003, 22},  // sub-op selector of Cmd39 set by GameSession::GetPrivateRoom
-    {1004, 23},  // reply sub-op tested by AccountWorker::UpdatePrivateRooms
+    {1004, 23},  // reply sub-op tested by actions::UpdatePrivateRooms
     {1008, 0},   // mode value chosen by GameSession::ReceiveRoomGuests
     {1009, 1},   // value set into Cmd39Op12 by GameSession::ReceiveRoomGuests
     {1011, 0},   // value set into Cmd5Op3Item by GameSession::BuyItem
@@ -163,7 +163,7 @@ constexpr std::pair<int, int32_t> kWords[] = {
     {1282, 0},  // sub-op selector of Cmd14 set by GameSession::UpgradeStock
     {1298, 6},  // sub-op selector of Cmd14 set by GameSession::MixWine
     {1300, 24},  // sub-op selector of Cmd14 set by GameSession::GetWineStore
-    {1301, 25},  // reply sub-op tested by AccountWorker::UpdateWineStore
+    {1301, 25},  // reply sub-op tested by actions::UpdateWineStore
     {1303, 3},   // sub-op selector of Cmd14 set by GameSession::UpgradeGlass
     {1306, 12},  // sub-op selector of Cmd14 set by GameSession::UnlockWine
     {1309, 26},  // sub-op selector of Cmd14 set by GameSession::UpgradeWine

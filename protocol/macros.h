@@ -7,8 +7,10 @@
 #include "protocol/singleton.h"
 
 // The protocol's numbered constants (command ids, sub-op selectors, reply
-// codes, frame head values), read by word number. Words the program never
-// reads hold 0.
+// codes, frame head values), read by word number. Words the protocol has no
+// use for hold 0. The request builders take a request's command id from the
+// body case they fill (CaseSelector); the table's command ids must agree,
+// which the constants test checks.
 class CMacros : public CSingleton<CMacros> {
   public:
     static constexpr int kWordCount = 1526;

@@ -2,6 +2,8 @@
 
 #include "protocol/error_map.h"
 #include "protocol/macros.h"
+#include "records/core/game_message.h"
+#include "records/room/envelopes.h"
 
 TEST(CErrorMap, CodesAndTexts) {
     const CErrorMap& errors = CErrorMap::GetInstance();
@@ -29,4 +31,45 @@ TEST(CMacros, WordsTheProtocolReads) {
     }
     EXPECT_EQ(words.Word(0), 0);
     EXPECT_EQ(words.Word(1527), 0);
+}
+
+// The builders take a request's command id from the body case they fill, the
+// party client compares received command ids with the table's words: both
+// must name the same number.
+TEST(CMacros, CommandIdWordsAgreeWithTheBodyCases) {
+    const CMacros& words = CMacros::GetInstance();
+    struct Case {
+        int word;
+        int64_t selector;
+    };
+    const Case cases[] = {
+        {134, CaseSelector<&GameMessageBody::case2>::value},
+        {136, CaseSelector<&GameMessageBody::case29>::value},
+        {137, CaseSelector<&GameMessageBody::case27>::value},
+        {138, CaseSelector<&GameMessageBody::case24>::value},
+        {145, CaseSelector<&GameMessageBody::case48>::value},
+        {146, CaseSelector<&GameMessageBody::case12>::value},
+        {149, CaseSelector<&GameMessageBody::case13>::value},
+        {150, CaseSelector<&GameMessageBody::case20>::value},
+        {151, CaseSelector<&GameMessageBody::case23>::value},
+        {152, CaseSelector<&GameMessageBody::case11>::value},
+        {154, CaseSelector<&GameMessageBody::case21>::value},
+        {157, CaseSelector<&GameMessageBody::case8>::value},
+        {162, CaseSelector<&GameMessageBody::case1>::value},
+        {163, CaseSelector<&GameMessageBody::case39>::value},
+        {164, CaseSelector<&GameMessageBody::case5>::value},
+        {166, CaseSelector<&GameMessageBody::case25>::value},
+        {167, CaseSelector<&GameMessageBody::case22>::value},
+        {173, CaseSelector<&GameMessageBody::case34>::value},
+        {175, CaseSelector<&GameMessageBody::case14>::value},
+        {929, CaseSelector<&RoomLoginBody::case1>::value},
+        {CMacros::kPartyNewsCommand, CaseSelector<&RoomMessageBody::case5>::value},
+        {CMacros::kErrorAnswerCommand, CaseSelector<&RoomMessageBody::case4>::value},
+        {1101, CaseSelector<&RoomMessageBody::case10>::value},
+        {CMacros::kServerFullCommand, CaseSelector<&RoomMessageBody::case1>::value},
+        {CMacros::kRoomActionCommand, CaseSelector<&RoomMessageBody::case3>::value},
+        {CMacros::kFriendCommand, CaseSelector<&RoomMessageBody::case11>::value},
+        {CMacros::kJoinCommand, CaseSelector<&RoomMessageBody::case2>::value},
+    };
+    for (const Case& c : cases) EXPECT_EQ(words.Word(c.word), c.selector) << "word " << c.word;
 }
