@@ -98,11 +98,19 @@ class AccountWorker {
     // RequestStop and Join, leaving no stop for a later Start.
     void Stop();
 
-    // The thread's body: passes until the thread's stop is requested.
+    // The thread's body: passes until the thread's stop is requested, each
+    // one that would take no task slept through (SkipIdlePasses).
     void RunTaskLoop();
     // One pass of the loop: take the earliest due task and run it, sleep
     // 200 ms, and every fifth pass refresh the task, staff and room panels.
     void RunPass();
+    // Sleeps through the coming passes that would take no task, up to the
+    // first that would take one or the first that refreshes the panels,
+    // whose refresh it runs; each pass skipped lasts its 200 ms as before. A
+    // new task, a restart or a change to running ends the sleep early (the
+    // passes begun by then stay skipped), a stop at once. False when the
+    // next pass would take a task at once: it sleeps not at all.
+    bool SkipIdlePasses();
 
     void AddTask(ScheduledTask task);
     // Due time `seconds` from now; a nonzero delay with jitter gets 0 to
@@ -183,7 +191,7 @@ class AccountWorker {
     // Friends whose plots can be watered.
     void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
 
-    // --- Every fifth pass ---
+    // --- Every fifth pass (about once a second) ---
     // Recomputes the staff's remaining hire times and frees expired posts.
     void UpdateHireTimers();
     // Counts the rooms' receptions down and queues their next steps.
@@ -208,6 +216,13 @@ class AccountWorker {
     }
     // Waits on the worker's clock; false when the worker is being stopped.
     bool Pause(std::uint64_t ms);
+    // The end of a pass: counts it, and every fifth runs the timers and
+    // refreshes the panels.
+    void EndPass();
+    // Under lock_: of the passes that would begin every 200 ms from
+    // `startMs`, the index of the first from `from` on that would take a
+    // task; UINT64_MAX when none would.
+    std::uint64_t FirstTakingPass(std::uint64_t startMs, std::uint64_t from) const;
     // Under lock_: true on the thread of a task taken before the latest
     // Restart.
     bool InStaleTask() const;
