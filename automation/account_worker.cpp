@@ -5,7 +5,9 @@
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "automation/actions.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr std::uint64_t kPassMs = 200;
+constexpr std::uint64_t kPassesPerRefresh = 5;
 constexpr int kWorkerStackBytes = 1'024'000;
 
 // The numbers of a comma list such as "10001,10002,"; pieces that are empty
@@ -175,7 +178,8 @@ void AccountWorker::StopPartySession() {
 
 void AccountWorker::RunTaskLoop() {
     const StopSignal& stop = StopSignal::currentOrNever();
-    while (!stop.requested()) RunPass();
+    while (!stop.requested())
+        if (!SkipIdlePasses()) RunPass();
 }
 
 void AccountWorker::RunPass() {
@@ -199,8 +203,11 @@ void AccountWorker::RunPass() {
         std::lock_guard guard(lock_);
         taskThread_ = {};
     }
-    if (!Pause(kPassMs)) return;
-    if (++passCount_ % 5 != 0) return;
+    if (Pause(kPassMs)) EndPass();
+}
+
+void AccountWorker::EndPass() {
+    if (++passCount_ % kPassesPerRefresh != 0) return;
 
     TaskQueue tasks = QueueSnapshot();
     const std::uint64_t now = env_.clock.monotonicMs();
@@ -211,12 +218,48 @@ void AccountWorker::RunPass() {
     toView([&](AccountView& view) { view.ShowPrivateRooms(state_.privateRooms); });
 }
 
+bool AccountWorker::SkipIdlePasses() {
+    const StopSignal& stop = StopSignal::currentOrNever();
+    // The passes to come would begin every kPassMs from here; the one that
+    // refreshes is the last slept through.
+    const std::uint64_t start = env_.clock.monotonicMs();
+    const std::uint64_t refreshAfter = kPassesPerRefresh - passCount_ % kPassesPerRefresh;
+    std::uint64_t begun = 0;
+    std::uint64_t skip = 0;
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            skip = std::min(FirstTakingPass(start, begun), refreshAfter);
+        }
+        const std::uint64_t until = start + skip * kPassMs;
+        const std::uint64_t now = env_.clock.monotonicMs();
+        if (now >= until) break;
+        if (!env_.clock.napFor(until - now, stop)) return true;
+        // What was queued meanwhile waits for a pass that had not begun.
+        const std::uint64_t slept = env_.clock.monotonicMs() - start;
+        begun = std::min(skip, (slept + kPassMs - 1) / kPassMs);
+    }
+    for (std::uint64_t pass = 0; pass < skip; ++pass) EndPass();
+    return skip > 0;
+}
+
+std::uint64_t AccountWorker::FirstTakingPass(std::uint64_t startMs, std::uint64_t from) const {
+    if (runState_ != kRunning || taskQueue_.empty()) return UINT64_MAX;
+    const std::uint64_t due = taskQueue_.top().dueTick;
+    // As in RunPass: a pass takes the task once it begins after the due tick.
+    if (due < startMs + from * kPassMs) return from;
+    return (due - startMs) / kPassMs + 1;
+}
+
 void AccountWorker::AddTask(ScheduledTask task) {
     const Dispatch* dispatch = Dispatch::Find(task.actionId);
     if (dispatch && dispatch->queueGate && Option(dispatch->queueGate) == 0) return;
-    std::lock_guard guard(lock_);
-    if (InStaleTask()) return;
-    taskQueue_.push(task);
+    {
+        std::lock_guard guard(lock_);
+        if (InStaleTask()) return;
+        taskQueue_.push(task);
+    }
+    thread_.nudge();
 }
 
 bool AccountWorker::InStaleTask() const {
@@ -266,9 +309,13 @@ void AccountWorker::Restart() {
 }
 
 void AccountWorker::SetRunState(std::uint32_t state) {
-    std::lock_guard guard(lock_);
-    runState_ = state;
-    if (state == kStopped) partyClient_->SetStopped(1);
+    {
+        std::lock_guard guard(lock_);
+        runState_ = state;
+        if (state == kStopped) partyClient_->SetStopped(1);
+    }
+    // Due tasks may run now.
+    if (state == kRunning) thread_.nudge();
 }
 
 std::uint32_t AccountWorker::GetRunState() {

@@ -80,11 +80,19 @@ class AccountWorker final : public TaskScheduler, public AccountHost {
     // RequestStop and Join, leaving no stop for a later Start.
     void Stop();
 
-    // The thread's body: passes until the thread's stop is requested.
+    // The thread's body: passes until the thread's stop is requested, each
+    // one that would take no task slept through (SkipIdlePasses).
     void RunTaskLoop();
     // One pass of the loop: take the earliest due task and run it, sleep
     // 200 ms, and every fifth pass refresh the task, staff and room panels.
     void RunPass();
+    // Sleeps through the coming passes that would take no task, up to the
+    // first that would take one or the first that refreshes the panels,
+    // whose refresh it runs; each pass skipped lasts its 200 ms as before. A
+    // new task, a restart or a change to running ends the sleep early (the
+    // passes begun by then stay skipped), a stop at once. False when the
+    // next pass would take a task at once: it sleeps not at all.
+    bool SkipIdlePasses();
 
     // --- The queue (TaskScheduler) ---
     void AddTask(ScheduledTask task) override;
@@ -143,6 +151,13 @@ class AccountWorker final : public TaskScheduler, public AccountHost {
     void toView(Show&& show) {
         if (owner_) show(*owner_);
     }
+    // The end of a pass: counts it, and every fifth runs the timers and
+    // refreshes the panels.
+    void EndPass();
+    // Under lock_: of the passes that would begin every 200 ms from
+    // `startMs`, the index of the first from `from` on that would take a
+    // task; UINT64_MAX when none would.
+    std::uint64_t FirstTakingPass(std::uint64_t startMs, std::uint64_t from) const;
     // Under lock_: true on the thread of a task taken before the latest
     // Restart.
     bool InStaleTask() const;

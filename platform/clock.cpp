@@ -23,6 +23,10 @@ class SystemClock : public Clock {
     bool sleepFor(std::uint64_t ms, const StopSignal& stop) override {
         return !stop.waitFor(std::chrono::milliseconds(ms));
     }
+
+    bool napFor(std::uint64_t ms, const StopSignal& stop) override {
+        return !stop.napFor(std::chrono::milliseconds(ms));
+    }
 };
 
 }  // namespace

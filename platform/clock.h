@@ -25,6 +25,10 @@ class Clock {
     virtual std::int64_t wallSeconds() const = 0;
     // Sleeps; returns false when `stop` was requested before the time was up.
     virtual bool sleepFor(std::uint64_t ms, const StopSignal& stop) = 0;
+    // Like sleepFor, and ends early, returning true, when `stop` is nudged
+    // (StopSignal::nudge). A clock that moves on at once needs no more than
+    // its sleepFor.
+    virtual bool napFor(std::uint64_t ms, const StopSignal& stop) { return sleepFor(ms, stop); }
 
     LocalTime localTime() const;
 };

@@ -30,6 +30,26 @@ class StopSignal {
         return wake_.wait_for(lock, duration, [this] { return requested_; });
     }
 
+    // Ends a nap of the thread that answers to this signal without asking it
+    // to stop; a nudge that finds no nap going on ends the next one at once.
+    // A plain waitFor does not notice it.
+    void nudge() {
+        {
+            std::lock_guard lock(mutex_);
+            nudged_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits up to `duration`, or until a stop or a nudge comes; true when a
+    // stop was requested. Takes the nudge.
+    bool napFor(std::chrono::milliseconds duration) const {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, duration, [this] { return requested_ || nudged_; });
+        nudged_ = false;
+        return requested_;
+    }
+
     // The stop the calling thread answers to; null when it answers to none.
     static const StopSignal* current() { return currentSlot(); }
 
@@ -65,4 +85,5 @@ class StopSignal {
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool requested_ = false;
+    mutable bool nudged_ = false;
 };

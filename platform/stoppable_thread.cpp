@@ -81,6 +81,11 @@ void StoppableThread::requestStop() {
     if (!stopRunningBody()) stopForNextRun_ = true;
 }
 
+void StoppableThread::nudge() {
+    std::lock_guard lock(mutex_);
+    if (stop_) stop_->nudge();
+}
+
 void StoppableThread::join() {
     if (!thread_) return;
     thread_->join();

@@ -30,6 +30,9 @@ class StoppableThread {
     // Asks the running body to stop, or the next one when none runs (not
     // started yet, or ended on its own); the stop is kept until that start.
     void requestStop();
+    // Ends the running body's nap (Clock::napFor) without asking it to stop;
+    // nothing when no body runs.
+    void nudge();
     void join();
     // Ends the running body, if any; leaves no stop for a later run.
     void stopAndJoin();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -197,6 +200,124 @@ TEST_F(WorkerCoreTest, EveryFifthPassRefreshesTheTaskStaffAndRoomPanels) {
     EXPECT_EQ(view.tasksAtMs(), clock.monotonicMs());
     EXPECT_TRUE(view.staff());
     EXPECT_TRUE(view.rooms());
+}
+
+TEST_F(WorkerCoreTest, AnIdleWorkerSleepsUntilThePassThatTakesTheEarliestTaskOrRefreshes) {
+    struct Case {
+        const char* name;
+        int passesBefore;
+        std::int64_t dueInMs;  // 0 and below: due by now
+        std::uint32_t state;
+        std::uint64_t sleepMs;
+        bool refreshes;
+    };
+    constexpr std::int64_t kNothing = INT64_MAX;
+    const Case cases[] = {
+        {"nothing queued: through the fifth pass", 0, kNothing, AccountWorker::kRunning, 1000, true},
+        {"the refresh two passes on", 3, kNothing, AccountWorker::kRunning, 400, true},
+        {"the pass after the due tick", 0, 300, AccountWorker::kRunning, 400, false},
+        {"due at a pass's start waits one more", 0, 400, AccountWorker::kRunning, 600, false},
+        {"due exactly now", 0, 0, AccountWorker::kRunning, 200, false},
+        {"due before now: no sleep", 0, -1, AccountWorker::kRunning, 0, false},
+        {"taken by the pass after the refresh", 0, 900, AccountWorker::kRunning, 1000, true},
+        {"paused", 0, -1, AccountWorker::kPaused, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorker();
+        worker->SetRunState(c.state);
+        runPasses(c.passesBefore);
+        const std::uint64_t start = clock.monotonicMs();
+        const std::uint64_t refreshedBefore = view.tasksAtMs();
+        if (c.dueInMs != kNothing)
+            worker->AddTask({ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + c.dueInMs), 0});
+        EXPECT_EQ(worker->SkipIdlePasses(), c.sleepMs > 0);
+        EXPECT_EQ(clock.monotonicMs() - start, c.sleepMs);
+        EXPECT_EQ(view.tasksAtMs() != refreshedBefore, c.refreshes);
+        EXPECT_EQ(worker->HasTask(ActionId::GetMaterialList), c.dueInMs != kNothing);
+    }
+}
+
+TEST_F(WorkerCoreTest, SkippingIdlePassesKeepsWhenTasksRunAndPanelsRefresh) {
+    // Tasks due around the passes' starts, a few in a row, and some far apart.
+    const std::int64_t dues[] = {-5, 0, 1, 199, 200, 201, 999, 1000, 1001, 3333, 3334, 7000};
+    constexpr std::uint64_t kSpanMs = 10'000;
+    // What happened, in ms from the start: 'T' a task taken, 'R' the refresh.
+    using Events = std::vector<std::pair<std::uint64_t, char>>;
+    auto run = [&](bool skipIdle) {
+        makeWorker();
+        worker->SetRunState(AccountWorker::kRunning);
+        const std::uint64_t start = clock.monotonicMs();
+        for (std::int64_t due : dues)
+            worker->AddTask({ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + due), 0});
+        Events events;
+        while (clock.monotonicMs() < start + kSpanMs) {
+            const bool skipped = skipIdle && worker->SkipIdlePasses();
+            if (!skipped) {
+                const std::uint64_t at = clock.monotonicMs() - start;
+                const std::size_t before = queued().size();
+                worker->RunPass();
+                if (queued().size() < before) events.emplace_back(at, 'T');
+            }
+            if (view.tasksAtMs() == clock.monotonicMs())
+                events.emplace_back(clock.monotonicMs() - start, 'R');
+        }
+        return events;
+    };
+    const Events passes = run(false);
+    EXPECT_EQ(run(true), passes);
+
+    // Every task taken, and a refresh every second while they run as well.
+    std::vector<std::uint64_t> refreshes;
+    std::size_t taken = 0;
+    for (const auto& [at, kind] : passes)
+        kind == 'R' ? refreshes.push_back(at) : void(++taken);
+    EXPECT_EQ(taken, std::size(dues));
+    EXPECT_EQ(refreshes, (std::vector<std::uint64_t>{1000, 2000, 3000, 4000, 5000, 6000, 7000,
+                                                     8000, 9000, 10000}));
+}
+
+// A clock whose naps last until the worker is nudged or stopped, and whose
+// time stands still meanwhile.
+class NapUntilNudgedClock : public FakeClock {
+  public:
+    bool napFor(std::uint64_t, const StopSignal& stop) override {
+        ++naps;
+        return !stop.napFor(30s);
+    }
+    std::atomic<int> naps{0};
+};
+
+TEST_F(WorkerCoreTest, ANewTaskOrAStartEndsTheIdleSleepAndAStopEndsItAtOnce) {
+    NapUntilNudgedClock napping;
+    // The worker goes before its clock, however the test ends.
+    struct EndWorker {
+        std::unique_ptr<AccountWorker>& worker;
+        ~EndWorker() { worker.reset(); }
+    } endWorker{worker};
+    worker = std::make_unique<AccountWorker>(
+        &view, WorkerEnvironment{napping, random, config, resources, boxes, settings(),
+                                 kShortTimeouts});
+    worker->StartSession(kQqText, kSkey, &client);
+    worker->SetRunState(AccountWorker::kPaused);
+    worker->Start();
+    ASSERT_TRUE(waitFor([&] { return napping.naps == 1; }));
+
+    // Due before now, but paused: the worker looks and sleeps on.
+    worker->AddTask({ActionId::GetMaterialList, 0, napping.monotonicMs() - 1, 0});  // no handler
+    ASSERT_TRUE(waitFor([&] { return napping.naps == 2; }));
+    EXPECT_TRUE(worker->HasTask(ActionId::GetMaterialList));
+    worker->SetRunState(AccountWorker::kRunning);
+    EXPECT_TRUE(waitFor([&] { return !worker->HasTask(ActionId::GetMaterialList); }));
+
+    ASSERT_TRUE(waitFor([&] { return napping.naps == 3; }));
+    worker->AddTask({ActionId::ClaimTaskReward, 0, napping.monotonicMs() - 1, 0});
+    EXPECT_TRUE(waitFor([&] { return !worker->HasTask(ActionId::ClaimTaskReward); }));
+
+    ASSERT_TRUE(waitFor([&] { return napping.naps == 4; }));
+    const auto asked = std::chrono::steady_clock::now();
+    worker->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
 }
 
 struct MidActionCase {

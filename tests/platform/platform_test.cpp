@@ -44,6 +44,28 @@ TEST(Clock, SystemSleepEndsAsSoonAsAStopIsRequested) {
     EXPECT_FALSE(systemClock().sleepFor(10, stop));
 }
 
+TEST(Clock, ANudgeEndsASystemNapButNoSleep) {
+    StopSignal stop;
+    const auto started = std::chrono::steady_clock::now();
+    stop.nudge();  // before the nap: kept for it
+    EXPECT_TRUE(systemClock().napFor(60'000, stop));
+    std::thread nudger([&] {
+        std::this_thread::sleep_for(20ms);
+        stop.nudge();
+    });
+    EXPECT_TRUE(systemClock().napFor(60'000, stop));
+    nudger.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+    stop.nudge();
+    const auto sleeping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(systemClock().sleepFor(50, stop));
+    EXPECT_GE(std::chrono::steady_clock::now() - sleeping, 50ms);
+
+    stop.request();
+    EXPECT_FALSE(systemClock().napFor(60'000, stop));
+}
+
 TEST(Clock, FakeClockAdvancesInsteadOfWaitingAndLocalTimeRoundTrips) {
     FakeClock clock;
     StopSignal stop;
