@@ -213,7 +213,8 @@ TEST_F(WorkerCoreTest, AnIdleWorkerSleepsUntilThePassThatTakesTheEarliestTaskOrR
     };
     constexpr std::int64_t kNothing = INT64_MAX;
     const Case cases[] = {
-        {"nothing queued: through the fifth pass", 0, kNothing, AccountWorker::kRunning, 1000, true},
+        {"nothing queued: through the fifth pass", 0, kNothing, AccountWorker::kRunning, 1000,
+         true},
         {"the refresh two passes on", 3, kNothing, AccountWorker::kRunning, 400, true},
         {"the pass after the due tick", 0, 300, AccountWorker::kRunning, 400, false},
         {"due at a pass's start waits one more", 0, 400, AccountWorker::kRunning, 600, false},
@@ -230,7 +231,8 @@ TEST_F(WorkerCoreTest, AnIdleWorkerSleepsUntilThePassThatTakesTheEarliestTaskOrR
         const std::uint64_t start = clock.monotonicMs();
         const std::uint64_t refreshedBefore = view.tasksAtMs();
         if (c.dueInMs != kNothing)
-            worker->AddTask({ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + c.dueInMs), 0});
+            worker->AddTask(
+                {ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + c.dueInMs), 0});
         EXPECT_EQ(worker->SkipIdlePasses(), c.sleepMs > 0);
         EXPECT_EQ(clock.monotonicMs() - start, c.sleepMs);
         EXPECT_EQ(view.tasksAtMs() != refreshedBefore, c.refreshes);
@@ -249,7 +251,8 @@ TEST_F(WorkerCoreTest, SkippingIdlePassesKeepsWhenTasksRunAndPanelsRefresh) {
         worker->SetRunState(AccountWorker::kRunning);
         const std::uint64_t start = clock.monotonicMs();
         for (std::int64_t due : dues)
-            worker->AddTask({ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + due), 0});
+            worker->AddTask(
+                {ActionId::GetMaterialList, 0, static_cast<std::uint64_t>(start + due), 0});
         Events events;
         while (clock.monotonicMs() < start + kSpanMs) {
             const bool skipped = skipIdle && worker->SkipIdlePasses();
@@ -270,11 +273,10 @@ TEST_F(WorkerCoreTest, SkippingIdlePassesKeepsWhenTasksRunAndPanelsRefresh) {
     // Every task taken, and a refresh every second while they run as well.
     std::vector<std::uint64_t> refreshes;
     std::size_t taken = 0;
-    for (const auto& [at, kind] : passes)
-        kind == 'R' ? refreshes.push_back(at) : void(++taken);
+    for (const auto& [at, kind] : passes) kind == 'R' ? refreshes.push_back(at) : void(++taken);
     EXPECT_EQ(taken, std::size(dues));
-    EXPECT_EQ(refreshes, (std::vector<std::uint64_t>{1000, 2000, 3000, 4000, 5000, 6000, 7000,
-                                                     8000, 9000, 10000}));
+    EXPECT_EQ(refreshes, (std::vector<std::uint64_t>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000,
+                                                     9000, 10000}));
 }
 
 // A clock whose naps last until the worker is nudged or stopped, and whose
@@ -296,8 +298,8 @@ TEST_F(WorkerCoreTest, ANewTaskOrAStartEndsTheIdleSleepAndAStopEndsItAtOnce) {
         ~EndWorker() { worker.reset(); }
     } endWorker{worker};
     worker = std::make_unique<AccountWorker>(
-        &view, WorkerEnvironment{napping, random, config, resources, boxes, settings(),
-                                 kShortTimeouts});
+        &view,
+        WorkerEnvironment{napping, random, config, resources, boxes, settings(), kShortTimeouts});
     worker->StartSession(kQqText, kSkey, &client);
     worker->SetRunState(AccountWorker::kPaused);
     worker->Start();
