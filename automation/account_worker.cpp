@@ -276,10 +276,8 @@ std::uint64_t AccountWorker::DueTick(std::uint32_t seconds, bool jitter) {
 }
 
 bool AccountWorker::HasTask(ActionId actionId) {
-    TaskQueue tasks = QueueSnapshot();
-    for (; !tasks.empty(); tasks.pop())
-        if (tasks.top().actionId == actionId) return true;
-    return false;
+    std::lock_guard guard(lock_);
+    return taskQueue_.contains(actionId);
 }
 
 TaskQueue AccountWorker::QueueSnapshot() {

@@ -64,6 +64,11 @@ void TaskQueue::push(const ScheduledTask& task) {
     std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
+bool TaskQueue::contains(ActionId actionId) const {
+    return std::any_of(heap_.begin(), heap_.end(),
+                       [actionId](const ScheduledTask& task) { return task.actionId == actionId; });
+}
+
 void TaskQueue::pop() {
     std::pop_heap(heap_.begin(), heap_.end(), Later{});
     heap_.pop_back();

@@ -34,6 +34,8 @@ class TaskQueue {
     void pop();
     std::size_t size() const { return heap_.size(); }
     bool empty() const { return heap_.empty(); }
+    // Whether any task of the action is queued, in any order.
+    bool contains(ActionId actionId) const;
 
   private:
     std::vector<ScheduledTask> heap_;

@@ -3,7 +3,10 @@
 // Prints, for each N, the resident memory per account (the static tables
 // and the world itself loaded before the count starts), the CPU per account
 // while every task waits, and the requests per second when every account's
-// session posts back to back.
+// session posts back to back. For scale it also prints what as many bare
+// threads cost that do nothing but wake once a second, as an idle worker
+// does for its panels and timers: no worker can idle for less on this
+// machine.
 //
 //   kuvo_accounts_bench [N ...]        (default: 10 100 500)
 
@@ -13,12 +16,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +119,34 @@ void waitForFreePorts() {
         std::fprintf(stderr, "loopback ports still held: %ld\n", heldPorts());
 }
 
+// The CPU of `threads` threads that each wake once a second and do nothing,
+// as a share of one core, measured over the idle window.
+double bareWakeCore(int threads) {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < threads; ++i) {
+        sleepers.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            while (!stop) wake.wait_for(lock, std::chrono::seconds(1));
+        });
+        std::this_thread::sleep_for(kStartSpacing);
+    }
+    const Seconds cpuStart = cpuTime();
+    const auto wallStart = SteadyClock::now();
+    std::this_thread::sleep_for(kIdleWindow);
+    const double core =
+        (cpuTime() - cpuStart).count() / Seconds(SteadyClock::now() - wallStart).count();
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    for (std::thread& sleeper : sleepers) sleeper.join();
+    return core;
+}
+
 void run(int accounts) {
     Clock& clock = systemClock();
     waitForFreePorts();
@@ -123,7 +156,16 @@ void run(int accounts) {
 
     sim::LocalHttpServer server;
     sim::GameWorld world(server, clock);
-    for (int i = 0; i < accounts; ++i) world.addAccount(kFirstQq + i, skeyOf(i));
+    for (int i = 0; i < accounts; ++i) {
+        world.addAccount(kFirstQq + i, skeyOf(i));
+        // Nothing for the account to do in the idle window: without stamina
+        // the stars rest for half an hour (with it they would be clicked
+        // every few seconds), and without private rooms no reception ends.
+        world.editAccount(kFirstQq + i, [](sim::GameAccount& account) {
+            account.stamina = 0;
+            account.rooms.clear();
+        });
+    }
     server.start();
 
     InstallationSettings settings = sim::settingsFor(server);
@@ -207,7 +249,8 @@ void run(int accounts) {
         accounts, perAccountKiB, 100 * idleCore / accounts, 100 * idleCore, replies / loadSeconds,
         failed.load());
     if (view.failures > 0) std::printf(" | %d user-info failures", view.failures.load());
-    std::printf("\n");
+    std::printf(" | %d bare threads waking once a second: %.2f %%\n", accounts,
+                100 * bareWakeCore(accounts));
     std::fflush(stdout);
 
     running.clear();
