@@ -2,9 +2,9 @@
 // thread is and how long an event posted to it waits before it runs.
 //
 // Each page runs its own worker thread against the local game world, whose
-// loop refreshes the task, staff and room lists every second. The actions
-// are still to come, so a feeder thread stands in for them: per page a log
-// line every second, the player and statistics every 5 s, a queue of 25
+// loop refreshes the task, staff and room lists every second. A feeder
+// thread stands in for the actions, at steady rates: per page a log line
+// every second, the player and statistics every 5 s, a queue of 25
 // tasks and 6 rooms every second, 20 wines and 40 items every 30 s and 200
 // friends every 60 s. One page is shown, as on the desktop; the others are
 // hidden.
