@@ -45,10 +45,6 @@ std::string VisitedText(const std::set<std::uint32_t>& visited) {
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // Adapts an action to the dispatch table's shape.
 template <void (*Action)(const ActionContext&)>
 void Run(const ActionContext& c, std::uint32_t) {
