@@ -90,6 +90,12 @@ class MainWindowTest : public ::testing::Test {
         updates.publish(40, "");
         server.start();
     }
+    // The window goes first, as it uses everything else; then the server's
+    // threads end before the worlds their handlers read.
+    ~MainWindowTest() override {
+        window.reset();
+        server.stop();
+    }
 
     InstallationSettings settings() const {
         InstallationSettings settings = sim::settingsFor(server);
@@ -150,7 +156,7 @@ class MainWindowTest : public ::testing::Test {
     sim::GameWorld world;
     SigningKeyPair keys = generateSigningKeyPair();
     sim::UpdateHost updates;
-    // Goes first: it uses everything above.
+    // Reset first (see the destructor): it uses everything above.
     std::unique_ptr<CKuvoDlg> window;
 };
 

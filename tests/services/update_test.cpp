@@ -37,6 +37,8 @@ class UpdateTest : public ::testing::Test {
         server.start();
         std::ofstream(work / "kuvo") << "old program";
     }
+    // The update host's handlers must not outlive it.
+    ~UpdateTest() override { server.stop(); }
 
     UpdateDownloadJob job() const {
         return {host.archiveUrl(), keys.publicKeyHex, work.path(), {500ms, 500ms, 500ms}};

@@ -32,6 +32,8 @@ class WebLoginSessionTest : public ::testing::Test {
         settings.loginCheckHost = settings.loginCaptchaHost = settings.loginHost =
             settings.loginImageCacheHost = server.hostAndPort();
     }
+    // The world's handlers, and those of a test, must not outlive what they read.
+    ~WebLoginSessionTest() override { server.stop(); }
 
     WebLoginSession session() { return WebLoginSession(settings, {500ms, 500ms, 500ms}, clock); }
     sim::HttpExchange lastRequest() const { return server.receivedRequests().back(); }

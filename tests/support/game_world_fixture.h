@@ -43,6 +43,8 @@ class GameWorldTest : public ::testing::Test {
         session = std::make_unique<GameSession>(settings());
         session->SetIdentity(std::to_string(kQq), kSkey, &client);
     }
+    // The world's handlers must not outlive it.
+    ~GameWorldTest() override { server.stop(); }
 
     InstallationSettings settings() const {
         InstallationSettings settings = sim::settingsFor(server);

@@ -51,6 +51,8 @@ class WorkerTest : public ::testing::Test {
     }
     ~WorkerTest() override {
         if (worker) worker->Stop();
+        // The worlds' handlers must not outlive them.
+        server.stop();
     }
 
     InstallationSettings settings() const {

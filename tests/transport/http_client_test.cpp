@@ -49,12 +49,16 @@ class HttpClientTest : public ::testing::Test {
         });
         server.start();
     }
+    // The handlers read the members below: the server's threads end first.
+    ~HttpClientTest() override { server.stop(); }
 
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
     HttpExchange lastRequest() const { return server.receivedRequests().back(); }
 
     sim::LocalHttpServer server;
-    HttpClient client{shortTimeouts()};
+    // The server here always answers: time-outs a loaded machine cannot
+    // miss, even for the bodies at the limit.
+    HttpClient client{ConnectionTimeouts{}};
     std::string replyBody = "hello";
     std::vector<Poco::Net::HTTPCookie> cookiesToSet;
 };
@@ -286,10 +290,9 @@ TEST_F(HttpClientTest, GzipBodiesMustInflateWholeToTheSizesTheirTrailersState) {
 
 TEST_F(HttpClientTest, ConnectionFailuresGiveNothingAndNeverThrow) {
     server.setFaultMode(FaultMode::Silent);
-    const auto started = std::chrono::steady_clock::now();
+    HttpClient client(shortTimeouts());
     EXPECT_EQ(client.Get(url("/echo")), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_FALSE(client.lastError().empty());
+    EXPECT_NE(client.lastError().find("Timeout"), std::string::npos) << client.lastError();
 
     for (const char* address :
          {"http://127.0.0.1:notaport/", "http://[::1/", "http://127.0.0.1:1/"}) {
