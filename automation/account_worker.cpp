@@ -2,7 +2,6 @@
 
 #include <Poco/Format.h>
 #include <Poco/NumberParser.h>
-#include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
+#include "protocol/qq_number.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
@@ -122,12 +122,12 @@ AccountWorker::AccountWorker(AccountView* owner, WorkerEnvironment environment)
 
 AccountWorker::~AccountWorker() { Stop(); }
 
-void AccountWorker::StartSession(const std::string& qqText, const std::string& skey,
+bool AccountWorker::StartSession(const std::string& qqText, const std::string& skey,
                                  HttpClient* client) {
-    session_->SetIdentity(qqText, skey, client);
-    unsigned qq = 0;
-    Poco::NumberParser::tryParseUnsigned(Poco::remove(qqText, ','), qq);
-    state_.player.qqNumber = qq;
+    // Without the game's identity the account would play as number 0.
+    const std::optional<std::uint32_t> qq = ParseQqNumber(qqText);
+    if (!qq || !session_->SetIdentity(qqText, skey, client)) return false;
+    state_.player.qqNumber = *qq;
     PublishPlayer(state_.player);
     options_.SetUser(env_.config.GetUser(qqText));
     partyClient_->SetAccount(qqText, skey);
@@ -137,6 +137,7 @@ void AccountWorker::StartSession(const std::string& qqText, const std::string& s
     for (std::uint32_t id : ParseNumberList(TextOption(&UserConfig::valCheckVmp)))
         state_.checkVampireIds.insert(id);
     Log("登录成功");
+    return true;
 }
 
 void AccountWorker::Start() {

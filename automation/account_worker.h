@@ -63,7 +63,10 @@ class AccountWorker final : public TaskScheduler, public AccountHost {
 
     // Identity, options and lists of the account; once, before Start. The
     // client is the web login's, cookies and all; it must outlive the worker.
-    void StartSession(const std::string& qqText, const std::string& skey, HttpClient* client);
+    // False, and nothing set, for a QQ number that the game cannot carry
+    // (ParseQqNumber): such a worker is not to be started.
+    [[nodiscard]] bool StartSession(const std::string& qqText, const std::string& skey,
+                                    HttpClient* client);
 
     // The worker thread: RunTaskLoop until it is asked to stop. A Start
     // after a stop runs the tasks again.

@@ -35,7 +35,7 @@ void CollectMoney(const ActionContext& c, std::uint32_t deviceId) {
     if (c.state.player.stamina > 0) {
         const auto reply = c.session.CollectMoney(deviceId);
         if (const Cmd29Op2* result = DeviceResult(reply)) {
-            wait = ServerWait(result->secondsToNext, kDeviceWait);
+            wait = ServerWait(result->secondsToNext);
             c.Log(Poco::format("收钱成功，目前有 %u 钞票，%u 体力。%u 秒后重新查看。",
                                result->money, static_cast<unsigned>(result->stamina), wait));
             c.state.player.money = result->money;
@@ -51,7 +51,7 @@ void RepairEquipment(const ActionContext& c, std::uint32_t deviceId) {
     if (c.state.player.stamina > 0) {
         const auto reply = c.session.RepairEquipment(deviceId);
         if (const Cmd29Op2* result = DeviceResult(reply)) {
-            wait = ServerWait(result->secondsToNext, kDeviceWait);
+            wait = ServerWait(result->secondsToNext);
             c.Log(Poco::format("维修成功，%u 体力。%u 秒后重新查看。",
                                static_cast<unsigned>(result->stamina), wait));
             c.state.player.stamina = result->stamina;

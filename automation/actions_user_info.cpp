@@ -140,10 +140,8 @@ void QueueBarAndStoreTasks(const ActionContext& c, const Cmd2Op2Part6& bar) {
     if (upgrading != c.state.wineStore.end()) {
         c.Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(c, upgrading->wineId),
                            FormatDuration(upgrading->upgradeSeconds)));
-        upgrading->upgradeDueTick = c.tasks.DueTick(upgrading->upgradeSeconds, true);
-        c.tasks.AddTask(
-            {ActionId::UpgradeStock, 0,
-             std::min(upgrading->upgradeDueTick, c.tasks.DueTick(kStockUpgradeWait, true)), 0});
+        upgrading->upgradeDueTick = c.tasks.DueTick(ServerWait(upgrading->upgradeSeconds), true);
+        c.tasks.AddTask({ActionId::UpgradeStock, 0, upgrading->upgradeDueTick, 0});
     } else {
         c.tasks.AddTask({ActionId::UpgradeStock, 0, c.tasks.DueTick(8, true), 0});
     }
@@ -152,8 +150,7 @@ void QueueBarAndStoreTasks(const ActionContext& c, const Cmd2Op2Part6& bar) {
     c.state.player.glassLevel = bar.glassLevel;
     const bool slotFree = c.state.player.mixingSlotsUsed < c.state.player.glassLevel + 1;
     c.tasks.AddTask({ActionId::MixWine, 0,
-                     c.tasks.DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft, kMixingWait), true),
-                     0});
+                     c.tasks.DueTick(slotFree ? 4 : ServerWait(bar.secondsLeft), true), 0});
     if (c.state.player.glassLevel < kTopGlassLevel)
         c.tasks.AddTask({ActionId::UpgradeGlass, 0, c.tasks.DueTick(12, true), 0});
     else
@@ -166,7 +163,7 @@ void QueueDeviceTasks(const ActionContext& c, const DeviceList& devices) {
         const ActionId actionId =
             device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment;
         c.tasks.AddTask({actionId, device->deviceId,
-                         c.tasks.DueTick(ServerWait(device->secondsToDue, kDeviceWait), true), 0});
+                         c.tasks.DueTick(ServerWait(device->secondsToDue), true), 0});
     }
 }
 
@@ -201,12 +198,11 @@ void ReadPrivateRooms(const ActionContext& c, const std::shared_ptr<const GameMe
     }
 
     c.state.lastGuestRefreshTime = rooms.lastFreeRefresh;
-    // Reckoned on the server's clock; no refresh is further off than its
-    // interval.
-    const auto wait = static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(std::int64_t{c.state.lastGuestRefreshTime} + kGuestRefreshWait -
-                                     (now + c.state.serverTimeOffset),
-                                 0, kGuestRefreshWait));
+    // Reckoned on the server's clock; at once when the refresh is due.
+    const std::uint32_t wait = ServerWait(static_cast<std::uint64_t>(
+        std::max<std::int64_t>(std::int64_t{c.state.lastGuestRefreshTime} + kGuestRefreshWait -
+                                   (now + c.state.serverTimeOffset),
+                               0)));
     c.tasks.AddTask({ActionId::RefreshRoomGuests, 0, c.tasks.DueTick(wait, true), 0});
     c.Log(Poco::format("%s 刷新包房客人！", FormatDuration(wait)));
 

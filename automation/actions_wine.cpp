@@ -94,14 +94,12 @@ void UpgradeStock(const ActionContext& c) {
     c.state.player.money = result->cash;
     c.state.player.gold = result->gold;
     const std::uint32_t seconds = result->secondsLeft;
-    // The wine stays out of reach until the server's end; the next look
-    // comes no later than the step's longest wait.
-    wine->upgradeDueTick = c.tasks.DueTick(seconds, true);
+    // One upgrade at a time: the next look comes when this one ends.
+    wine->upgradeDueTick = c.tasks.DueTick(ServerWait(seconds), true);
     wine->upgradeSeconds = seconds;
     wine->boxes += 1;
     SetBoxValues(c, *wine);
-    c.tasks.AddTask({ActionId::UpgradeStock, 0,
-                     std::min(wine->upgradeDueTick, c.tasks.DueTick(kStockUpgradeWait, true)), 0});
+    c.tasks.AddTask({ActionId::UpgradeStock, 0, wine->upgradeDueTick, 0});
     c.Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name, FormatDuration(seconds)));
 }
 
@@ -150,11 +148,9 @@ void MixWine(const ActionContext& c) {
     c.Log(line);
     LoadWineStore(c, *result->wineStore);
     c.state.SetMixingRecords(reply, bar);
-    // The next run, due when this mix ends (or at the step's longest wait),
-    // finds every slot free.
+    // The next run, due when this mix ends, finds every slot free.
     c.state.player.mixingSlotsUsed = 0;
-    c.tasks.AddTask(
-        {ActionId::MixWine, 0, c.tasks.DueTick(ServerWait(seconds, kMixingWait), true), 0});
+    c.tasks.AddTask({ActionId::MixWine, 0, c.tasks.DueTick(ServerWait(seconds), true), 0});
     c.state.counters.AddWines(1);
 }
 

@@ -194,7 +194,9 @@ void run(int accounts) {
         account.client = std::make_unique<HttpClient>(timeouts);
         account.worker = std::make_unique<AccountWorker>(
             &view, WorkerEnvironment{clock, random, config, resources, boxes, settings, timeouts});
-        account.worker->StartSession(std::to_string(kFirstQq + i), skeyOf(i), account.client.get());
+        if (!account.worker->StartSession(std::to_string(kFirstQq + i), skeyOf(i),
+                                          account.client.get()))
+            std::fprintf(stderr, "account %d refused its QQ number\n", i);
         account.worker->SetRunState(AccountWorker::kRunning);
         account.worker->Restart();
         account.worker->Start();

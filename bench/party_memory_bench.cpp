@@ -145,7 +145,8 @@ void PartyAccounts(benchmark::State& state) {
             workers.push_back(std::make_unique<AccountWorker>(
                 views.back().get(), WorkerEnvironment{systemClock(), random, config, resources,
                                                       boxes, settings, ConnectionTimeouts{}}));
-            workers.back()->StartSession(std::to_string(qq), skeyOf(qq), nullptr);
+            if (!workers.back()->StartSession(std::to_string(qq), skeyOf(qq), nullptr))
+                std::fprintf(stderr, "account %u refused its QQ number\n", qq);
             // Running, with nothing queued: a stopped account starts no party.
             workers.back()->SetRunState(AccountWorker::kRunning);
             workers.back()->Start();

@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
             nullptr,
             WorkerEnvironment{systemClock(), random, config, resources, boxes, settings, {}},
             desktopWebPageOpener(), *reaper));
-        pages.back()->Start(qq, "@sk" + qq, clients.back().get());
+        if (!pages.back()->Start(qq, "@sk" + qq, clients.back().get()))
+            std::fprintf(stderr, "page %s did not start\n", qq.c_str());
         pages.back()->OnBnClickedStartScan();
         targets.push_back(pages.back().get());
     }

@@ -8,11 +8,11 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "platform/hex.h"
+#include "protocol/qq_number.h"
 #include "services/text_utils.h"
 #include "transport/http_client.h"
 
@@ -32,18 +32,6 @@ std::string md5(const std::string& bytes) {
 bool isDecimal(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a decimal text; false when it does not fit in 64 bits (the
-// library's parser lets 2^64 itself wrap round).
-bool decimalValue(const std::string& digits, std::uint64_t& value) {
-    value = 0;
-    for (char c : digits) {
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    return true;
 }
 
 std::string bigEndian(std::uint64_t value) {
@@ -120,13 +108,13 @@ WebLoginSession::~WebLoginSession() = default;
 std::unique_ptr<HttpClient> WebLoginSession::TakeHttpClient() { return std::move(httpClient_); }
 
 bool WebLoginSession::refuseUnlessValidUin(const std::string& qq) {
-    std::uint64_t ignored = 0;
     if (!isDecimal(qq)) {
         lastError_ = "QQ号码只能由数字组成";
         return true;
     }
-    // Digits only, but more than the 8 bytes the login hashes can hold.
-    if (!decimalValue(qq, ignored)) {
+    // Digits only, but more than the game can carry: the account could log
+    // in here and then never play.
+    if (!ParseQqNumber(qq)) {
         lastError_ = "QQ号码太长";
         return true;
     }
@@ -161,9 +149,8 @@ std::string WebLoginSession::GetCaptchaImage() {
 
 std::string WebLoginSession::Login(std::string qq, std::string password, std::string verifyCode) {
     if (!verifyCode.empty()) verifyCode_ = std::move(verifyCode);
-    std::uint64_t number = 0;
     if (refuseUnlessValidUin(qq) || !httpClient_) return {};
-    decimalValue(qq, number);
+    const std::uint32_t number = *ParseQqNumber(qq);
 
     // The platform hashes the password and the code in code page 936.
     const std::string passwordText = utf8ToCp936(password);

@@ -20,8 +20,9 @@ class WebLoginSession {
                              const Clock& clock = systemClock());
     ~WebLoginSession();
 
-    // False when the text is not a decimal QQ number; the check and the
-    // captcha picture then send nothing.
+    // False when the text is not a decimal QQ number that the game can
+    // carry (ParseQqNumber); the check, the captcha picture and the login
+    // then send nothing.
     bool SetUin(std::string qq);
     // True when no captcha is needed; the platform's code is then kept.
     bool Check();

@@ -1,7 +1,6 @@
 #include "transport/game_session.h"
 
-#include <Poco/NumberParser.h>
-
+#include "protocol/qq_number.h"
 #include "records/tables/cmd1.h"
 #include "records/tables/tables.h"
 
@@ -31,14 +30,14 @@ GameSession::GameSession(const InstallationSettings& settings)
 GameSession::~GameSession() = default;
 
 bool GameSession::setCodecIdentity(const std::string& qqText, const std::string& skey) {
-    unsigned qq = 0;
-    if (!Poco::NumberParser::tryParseUnsigned(qqText, qq, ',')) {
-        lastError_ = "QQ number is not a decimal number: \"" + qqText + "\"";
+    const std::optional<std::uint32_t> qq = ParseQqNumber(qqText);
+    if (!qq) {
+        lastError_ = "QQ number is not a decimal number of 32 bits: \"" + qqText + "\"";
         return false;
     }
-    mainCodec_.SetIdentity(qq, skey);
-    roomCodec_.SetIdentity(qq, skey);
-    roomLoginCodec_.SetIdentity(qq, skey);
+    mainCodec_.SetIdentity(*qq, skey);
+    roomCodec_.SetIdentity(*qq, skey);
+    roomLoginCodec_.SetIdentity(*qq, skey);
     lastError_.clear();
     return true;
 }

@@ -25,9 +25,10 @@ class GameSession {
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // The QQ number comes as decimal text ("12,345" is accepted). Text that
-    // is no such number leaves every codec's identity and the client as they
-    // were and returns false; lastError() says why.
+    // The QQ number comes as decimal text (ParseQqNumber: "12,345" is
+    // accepted, 32 bits at most). Text that is no such number leaves every
+    // codec's identity and the client as they were and returns false;
+    // lastError() says why.
     bool SetIdentity(const std::string& qqText, const std::string& skey, HttpClient* client);
     // After a re-login: new identity, same client.
     bool UpdateIdentity(const std::string& qqText, const std::string& skey);

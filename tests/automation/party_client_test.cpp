@@ -187,7 +187,7 @@ class PartyTest : public ::testing::Test {
         worker = std::make_unique<AccountWorker>(
             &view, WorkerEnvironment{clock, random, config, resources, boxes, settings(), timeouts,
                                      kPoll});
-        worker->StartSession(kQqText, kSkey, nullptr);
+        EXPECT_TRUE(worker->StartSession(kQqText, kSkey, nullptr));
         worker->SetRunState(AccountWorker::kRunning);
         return *worker;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/server_waits.h"
 #include "tests/automation/club_fixture.h"
 
 namespace {
@@ -15,13 +16,15 @@ constexpr std::int64_t kNow = 1'700'000'000;
 // The farthest the world's clock reaches from kNow: 2,594,967,295 s.
 constexpr const char* kToTheEndOfTime = " 720824 小时 14 分 55 秒 ";
 constexpr std::uint32_t kLast = UINT32_MAX;
+constexpr auto kNowOnTheWire = static_cast<std::uint32_t>(kNow);
 
-// Figures at the far end of what the game's fields hold, taken through the
-// actions that read them: every wait stays within its step's longest, every
-// duration prints whole, no count wraps.
+// The server's figures taken through the actions that read them: a wait is
+// followed as the server names it, and only one that no game gives (up to
+// the far end of what the fields hold) is held to the bound; every duration
+// prints whole, no count wraps.
 class ServerFiguresTest : public ClubTest {};
 
-TEST_F(ServerFiguresTest, ExtremeFiguresKeepTheWaitsBoundedAndPrintWhole) {
+TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) {
     struct Case {
         const char* name;
         std::function<void(sim::GameAccount&)> edit;
@@ -31,29 +34,47 @@ TEST_F(ServerFiguresTest, ExtremeFiguresKeepTheWaitsBoundedAndPrintWhole) {
         std::uint32_t param;
         std::uint32_t delaySeconds;
         std::string line;  // "" when none is checked
-        std::function<void(AccountState&)> check = nullptr;
+        std::function<void(const AccountState&, const ScheduledTask&)> check = nullptr;
     };
     const auto userInfo = [](AccountWorker& w) { actions::UpdateUserInfo(w.Context()); };
     const Case cases[] = {
+        {"a stock upgrade of two hours, read with the account",
+         [](sim::GameAccount& a) { a.wines[0].upgradeEndsAt = kNowOnTheWire + 7'200; }, userInfo,
+         ActionId::UpgradeStock, 0, 7'200, "正在升级【啤酒】库存， 2 小时 后完成"},
+        {"a mix of two hours, read with the account",
+         [](sim::GameAccount& a) {
+             a.mixing = {1, 2};
+             a.mixingEndsAt = kNowOnTheWire + 7'200;
+         },
+         userInfo, ActionId::MixWine, 0, 7'200, ""},
+        {"a device due in 20,000 s, read with the account",
+         [](sim::GameAccount& a) { a.devices[1].dueAt = kNowOnTheWire + 20'000; }, userInfo,
+         ActionId::CollectMoney, 2, 20'000, ""},
+        {"a guest refresh 100 s ahead of the server's clock, read with the account",
+         [](sim::GameAccount& a) { a.lastFreeRefresh = kNowOnTheWire + 100; }, userInfo,
+         ActionId::RefreshRoomGuests, 0, 7'300, " 2 小时 1 分 40 秒  刷新包房客人！"},
         {"a stock upgrade to the end of time, read with the account",
          [](sim::GameAccount& a) { a.wines[0].upgradeEndsAt = kLast; }, userInfo,
-         ActionId::UpgradeStock, 0, 3'600,
+         ActionId::UpgradeStock, 0, kLongestServerWait,
          std::string("正在升级【啤酒】库存，") + kToTheEndOfTime + "后完成"},
         {"a mix to the end of time, read with the account",
          [](sim::GameAccount& a) {
              a.mixing = {1, 2};
              a.mixingEndsAt = kLast;
          },
-         userInfo, ActionId::MixWine, 0, 1'800, ""},
+         userInfo, ActionId::MixWine, 0, kLongestServerWait, ""},
         {"a device due at the end of time, read with the account",
          [](sim::GameAccount& a) { a.devices[1].dueAt = kLast; }, userInfo, ActionId::CollectMoney,
-         2, 9'999, ""},
+         2, kLongestServerWait, ""},
         {"a guest refresh at the end of time, read with the account",
          [](sim::GameAccount& a) { a.lastFreeRefresh = kLast; }, userInfo,
-         ActionId::RefreshRoomGuests, 0, 7'200, " 2 小时  刷新包房客人！"},
+         ActionId::RefreshRoomGuests, 0, kLongestServerWait, " 720 小时  刷新包房客人！"},
         {"a stamina timer of 2^31, read with the account",
          [](sim::GameAccount& a) { a.staminaCounted = 1u << 31; }, userInfo,
          ActionId::UpdateStamina, 0, 300, "体力已满，5分钟后再查看体力变化"},
+        {"a collection wait of 20,000 s", [](sim::GameAccount& a) { a.collectInterval = 20'000; },
+         [](AccountWorker& w) { actions::CollectMoney(w.Context(), 1); }, ActionId::CollectMoney, 1,
+         20'000, "收钱成功，目前有 50300 钞票，79 体力。20000 秒后重新查看。"},
         {"a stamina timer of 2^31", [](sim::GameAccount& a) { a.staminaCounted = 1u << 31; },
          [](AccountWorker& w) { actions::UpdateStamina(w.Context()); }, ActionId::UpdateStamina, 0,
          300, "体力已满，5分钟后再查看体力变化"},
@@ -62,22 +83,23 @@ TEST_F(ServerFiguresTest, ExtremeFiguresKeepTheWaitsBoundedAndPrintWhole) {
          300, "体力已满，5分钟后再查看体力变化"},
         {"a stock upgrade of 2^32 - 1 s", [](sim::GameAccount& a) { a.stockUpgradeTime = kLast; },
          [](AccountWorker& w) { actions::UpgradeStock(w.Context()); }, ActionId::UpgradeStock, 0,
-         3'600, "正在升级【啤酒】库存， 1193046 小时 28 分 15 秒 后结束",
-         [](AccountState& state) {
-             // The wine stays out of reach until the server's end.
+         kLongestServerWait, "正在升级【啤酒】库存， 1193046 小时 28 分 15 秒 后结束",
+         [](const AccountState& state, const ScheduledTask& next) {
+             // The wine stays out of reach until the next look.
              EXPECT_EQ(state.wineStore[0].upgradeSeconds, kLast);
-             EXPECT_GT(state.wineStore[0].upgradeDueTick, 4'000'000'000'000u);
+             EXPECT_EQ(state.wineStore[0].upgradeDueTick, next.dueTick);
          }},
         {"a mix of 2^32 - 1 s", [](sim::GameAccount& a) { a.mixingTime = kLast; },
-         [](AccountWorker& w) { actions::MixWine(w.Context()); }, ActionId::MixWine, 0, 1'800,
+         [](AccountWorker& w) { actions::MixWine(w.Context()); }, ActionId::MixWine, 0,
+         kLongestServerWait,
          std::string("正在调制 【啤酒】【红酒】，") + kToTheEndOfTime + "后结束"},
         {"a collection wait of 2^32 - 1 s", [](sim::GameAccount& a) { a.collectInterval = kLast; },
          [](AccountWorker& w) { actions::CollectMoney(w.Context(), 1); }, ActionId::CollectMoney, 1,
-         9'999, "收钱成功，目前有 50300 钞票，79 体力。9999 秒后重新查看。"},
+         kLongestServerWait, "收钱成功，目前有 50300 钞票，79 体力。2592000 秒后重新查看。"},
         {"a repaired device due at the end of time",
          [](sim::GameAccount& a) { a.devices[2].dueAt = kLast; },
          [](AccountWorker& w) { actions::RepairEquipment(w.Context(), 3); }, ActionId::CollectMoney,
-         3, 9'999, "维修成功，79 体力。9999 秒后重新查看。"},
+         3, kLongestServerWait, "维修成功，79 体力。2592000 秒后重新查看。"},
         {"a glass upgrade that used more material than held",
          [](sim::GameAccount& a) {
              a.items[4001] = 5;
@@ -85,7 +107,7 @@ TEST_F(ServerFiguresTest, ExtremeFiguresKeepTheWaitsBoundedAndPrintWhole) {
          },
          [](AccountWorker& w) { actions::UpgradeGlass(w.Context()); }, ActionId::UpgradeGlass, 0,
          300, "调酒杯升级了，当前级别 2 级",
-         [](AccountState& state) {
+         [](const AccountState& state, const ScheduledTask&) {
              const auto& items = state.items;
              const auto crystal = std::find_if(items.begin(), items.end(),
                                                [](const ItemEntry& i) { return i.itemId == 4001; });
@@ -113,7 +135,87 @@ TEST_F(ServerFiguresTest, ExtremeFiguresKeepTheWaitsBoundedAndPrintWhole) {
         if (!c.line.empty()) {
             EXPECT_TRUE(view.logged(c.line)) << c.line;
         }
-        if (c.check) c.check(*state);
+        if (c.check) c.check(*state, tasks[0]);
+        worker.reset();
+    }
+}
+
+// A mix, a stock upgrade or a device wait far longer than the waits the
+// actions keep of their own: the action asks nothing more until the server's
+// time is up, and comes back once it is.
+TEST_F(ServerFiguresTest, ALongServerWaitIsFollowedOnceAndTheActionComesBackAtItsEnd) {
+    using Request = sim::GameWorld::Request;
+    struct Case {
+        const char* name;
+        std::function<void(sim::GameAccount&)> edit;
+        ActionId actionId;
+        std::uint32_t param;
+        Request request;
+        // The server's end of the wait, Unix seconds on the world's clock.
+        std::function<std::uint32_t(const sim::GameAccount&)> end;
+        std::string firstLine;
+        std::string success;  // how every success line begins
+    };
+    const Case cases[] = {
+        {"a mix of two hours, with a wine left for the next one",
+         [](sim::GameAccount& a) {
+             a.mixingTime = 7'200;
+             a.wines.push_back({3, 1, 0, 1, 0});
+         },
+         ActionId::MixWine, 0, Request{14, 6},
+         [](const sim::GameAccount& a) { return a.mixingEndsAt; },
+         "正在调制 【啤酒】【红酒】， 2 小时 后结束", "正在调制"},
+        {"a stock upgrade of two hours, with a second wine to upgrade",
+         [](sim::GameAccount& a) {
+             a.stockUpgradeTime = 7'200;
+             a.wines[1].boxes = 2;
+         },
+         ActionId::UpgradeStock, 0, Request{14, 0},
+         [](const sim::GameAccount& a) { return a.wines[0].upgradeEndsAt; },
+         "正在升级【啤酒】库存， 2 小时 后结束", "正在升级"},
+        {"a device wait of 20,000 s", [](sim::GameAccount& a) { a.collectInterval = 20'000; },
+         ActionId::CollectMoney, 1, Request{29, 1},
+         [](const sim::GameAccount& a) { return a.devices[0].dueAt; },
+         "收钱成功，目前有 50300 钞票，79 体力。20000 秒后重新查看。", "收钱成功"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.addAccount(kQq, kSkey);
+        world.editAccount(kQq, c.edit);
+        makeClub();
+        readAccount();
+        random.value = kJitterMs;
+        view.clearLogs();
+        const std::size_t requestsBefore = world.requests().size();
+        const auto sent = [&] {
+            const std::vector<Request> requests = world.requests();
+            return std::count(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore),
+                              requests.end(), c.request);
+        };
+        const auto successes = [&] {
+            const std::vector<std::string> logs = view.logs();
+            return std::count_if(logs.begin(), logs.end(), [&](const std::string& line) {
+                return line.starts_with(c.success);
+            });
+        };
+
+        worker->SetRunState(AccountWorker::kRunning);
+        worker->AddTask({c.actionId, c.param, clock.monotonicMs(), 0});
+        ASSERT_TRUE(runUntil([&] { return sent() == 1; }, 10));
+        EXPECT_EQ(view.logs(), std::vector<std::string>{c.firstLine});
+        const std::int64_t end = c.end(world.account(kQq));
+
+        // Up to the last second before the end, idle time skipped.
+        while (clock.wallSeconds() < end - 1) {
+            skipIdleTime(static_cast<std::uint64_t>(end - 1 - clock.wallSeconds()) * 1000);
+            worker->RunPass();
+        }
+        EXPECT_EQ(sent(), 1);
+        EXPECT_TRUE(worker->HasTask(c.actionId));
+
+        ASSERT_TRUE(runUntil([&] { return sent() == 2; }, 10));
+        EXPECT_GE(clock.wallSeconds(), end);
+        EXPECT_EQ(successes(), 2) << ::testing::PrintToString(view.logs());
         worker.reset();
     }
 }

@@ -13,6 +13,7 @@
 #include "automation/party_client.h"
 #include "platform/clock.h"
 #include "tests/support/worker_fixture.h"
+#include "transport/game_session.h"
 
 namespace {
 
@@ -189,6 +190,29 @@ TEST_F(WorkerCoreTest, LogsItsStartAndDropsEmptyTexts) {
     EXPECT_EQ(view.logs(), std::vector<std::string>{"登录成功"});
 }
 
+// The game carries a QQ number in 32 bits: a larger one starts nothing,
+// rather than an account without a game client playing as number 0.
+TEST_F(WorkerCoreTest, StartSessionRefusesANumberTheGameCannotCarry) {
+    const struct {
+        const char* qq;
+        bool started;
+    } cases[] = {
+        {"4294967295", true},
+        {"4294967296", false},
+        {"18446744073709551615", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qq);
+        view.clearLogs();
+        AccountWorker account(&view, WorkerEnvironment{clock, random, config, resources, boxes,
+                                                       settings(), kShortTimeouts});
+        EXPECT_EQ(account.StartSession(c.qq, kSkey, &client), c.started);
+        EXPECT_EQ(account.session().httpClient(), c.started ? &client : nullptr);
+        EXPECT_EQ(account.state().player.qqNumber, c.started ? 4'294'967'295u : 0u);
+        EXPECT_EQ(view.logged("登录成功"), c.started);
+    }
+}
+
 TEST_F(WorkerCoreTest, EveryFifthPassRefreshesTheTaskStaffAndRoomPanels) {
     makeWorker();
     worker->AddTask({ActionId::UpdateFriendList, 0, clock.monotonicMs() + 90'500, 0});
@@ -300,7 +324,7 @@ TEST_F(WorkerCoreTest, ANewTaskOrAStartEndsTheIdleSleepAndAStopEndsItAtOnce) {
     worker = std::make_unique<AccountWorker>(
         &view,
         WorkerEnvironment{napping, random, config, resources, boxes, settings(), kShortTimeouts});
-    worker->StartSession(kQqText, kSkey, &client);
+    ASSERT_TRUE(worker->StartSession(kQqText, kSkey, &client));
     worker->SetRunState(AccountWorker::kPaused);
     worker->Start();
     ASSERT_TRUE(waitFor([&] { return napping.naps == 1; }));

@@ -68,7 +68,7 @@ class AccountPageTest : public ::testing::Test {
         return *page;
     }
     CWrapDlg& startPage() {
-        makePage().Start(kQqText, kSkey, &client);
+        EXPECT_TRUE(makePage().Start(kQqText, kSkey, &client));
         return *page;
     }
 

@@ -50,7 +50,7 @@ TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
     // Without an account there is nothing to start or open.
     for (int id : {CWrapDlg::kStartScan, CWrapDlg::kStopScan, CWrapDlg::kOpenGame})
         EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
-    page.Start(kQqText, kSkey, &client);
+    ASSERT_TRUE(page.Start(kQqText, kSkey, &client));
     EXPECT_TRUE(page.GetDlgItem(CWrapDlg::kStartScan)->isEnabled());
     EXPECT_FALSE(page.GetDlgItem(CWrapDlg::kStopScan)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(CWrapDlg::kOpenGame)->isEnabled());
@@ -118,6 +118,22 @@ TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
                                          "访问好友"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(offered, expected);
+}
+
+// A QQ number the game cannot carry: no worker, nothing to start or open,
+// no log, and the page as it was before.
+TEST_F(AccountPageTest, ANumberTheGameCannotCarryStartsNothing) {
+    CWrapDlg& page = makePage();
+    EXPECT_FALSE(page.Start("4294967296", kSkey, &client));
+    settle();
+    EXPECT_EQ(page.worker(), nullptr);
+    for (int id : {CWrapDlg::kStartScan, CWrapDlg::kStopScan, CWrapDlg::kOpenGame})
+        EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_TRUE(logEntries().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "logs"));
+
+    ASSERT_TRUE(page.Start(kQqText, kSkey, &client));
+    EXPECT_NE(page.worker(), nullptr);
 }
 
 TEST_F(AccountPageTest, LogLinesGoToTheListAndToTheDailyFileInCodePage936) {
@@ -416,7 +432,7 @@ TEST_F(AccountPageTest, DestroyingThePageWhileItsWorkerFloodsTheLogCutsTheWorker
             ++lines;
         }
     };
-    page.Start(kQqText, kSkey, &client);
+    ASSERT_TRUE(page.Start(kQqText, kSkey, &client));
     worker = page.worker();
     page.OnBnClickedStartScan();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -465,7 +481,7 @@ TEST_F(AccountPageTest, DestroyingThePageDoesNotWaitForItsWorker) {
         busy->Log("这一步终于完成了。");
         loggedAfterwards = true;
     };
-    page.Start(kQqText, kSkey, &client);
+    ASSERT_TRUE(page.Start(kQqText, kSkey, &client));
     worker = page.worker();
     ASSERT_TRUE(QTest::qWaitFor([&] { return inStep.load(); }, 5000));
 

@@ -279,4 +279,54 @@ TEST_F(LoginDlgTest, AReplyThePatternGivesUpOnIsNoSuccess) {
     EXPECT_NE(login.result(), QDialog::Accepted);
 }
 
+// The game carries a QQ number in 32 bits. A larger one, typed or chosen
+// from the accounts config.xml keeps, is refused as one too long for the
+// login: nothing is sent, and the dialog stays open.
+TEST_F(LoginDlgTest, ANumberTheGameCannotCarryIsRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char* qq;
+        bool accepted;
+    } cases[] = {
+        {"4294967295", true},
+        {"4294967296", false},
+        {"18446744073709551615", false},
+    };
+    // The platform would let each of them in.
+    for (const auto& c : cases) login.addAccount({c.qq, "demo"});
+    for (const bool stored : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.qq) + (stored ? ", chosen from the list" : ", typed"));
+            if (stored) config.GetUser(c.qq)->pwd = kDigestOfDemo;
+            CLoginDlg& dialog = openLogin();
+            const std::size_t requestsBefore = server.receivedRequests().size();
+            const std::size_t shownBefore = boxes.shown().size();
+            if (stored) {
+                auto* account = dialog.Item<CComboBox>(CLoginDlg::kAccount);
+                ASSERT_GE(account->findText(c.qq), 0);
+                dialog.OnCbnSelchangeAccount(account->findText(c.qq));
+            } else {
+                typeNumber(c.qq);
+                dialog.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
+                dialog.OnCbnKillfocusAccount();
+            }
+            EXPECT_TRUE(waitUntil([&] { return !dialog.CheckingCaptcha(); }));
+            logIn();
+
+            std::vector<std::string> shown;
+            for (std::size_t i = shownBefore; i < boxes.shown().size(); ++i)
+                shown.push_back(boxes.shown()[i].text);
+            if (c.accepted) {
+                EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+                EXPECT_EQ(dialog.Session().GetUin(), c.qq);
+                continue;
+            }
+            EXPECT_EQ(shown, std::vector<std::string>{"QQ号码太长"});
+            EXPECT_EQ(server.receivedRequests().size(), requestsBefore);
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialog.isVisible());
+        }
+    }
+}
+
 }  // namespace

@@ -171,6 +171,9 @@ TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
         {"1,000", notDigits},
         {" 10001", notDigits},
         {"-5", notDigits},
+        // More than the game's 32 bits.
+        {"4294967296", tooLong},
+        {"18446744073709551615", tooLong},
         {"18446744073709551616", tooLong},
         {std::string(30, '9'), tooLong},
     };
@@ -183,7 +186,7 @@ TEST_F(WebLoginSessionTest, NothingIsSentForAnUnusableNumberOrStoredDigest) {
         EXPECT_EQ(login.GetLastError(), why) << qq;
     }
     // The largest number that fits is still one.
-    EXPECT_TRUE(session().SetUin("18446744073709551615"));
+    EXPECT_TRUE(session().SetUin("4294967295"));
     WebLoginSession login = session();
     EXPECT_EQ(login.Login("10001", std::string(32, 'z'), "abcd"), "");
     EXPECT_FALSE(login.GetLastError().empty());

@@ -70,7 +70,7 @@ class WorkerTest : public ::testing::Test {
         worker = std::make_unique<AccountWorker>(
             page ? page : &view,
             WorkerEnvironment{clock, random, config, resources, boxes, settings(), kShortTimeouts});
-        worker->StartSession(kQqText, kSkey, &client);
+        EXPECT_TRUE(worker->StartSession(kQqText, kSkey, &client));
         return *worker;
     }
 

@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
         CWrapDlg page(nullptr,
                       WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
                       desktopWebPageOpener(), reaper);
-        page.Start(kQqText, kSkey, &client);
+        if (!page.Start(kQqText, kSkey, &client)) {
+            std::cerr << "the account page did not start\n";
+            return 1;
+        }
         page.OnBnClickedStartScan();
         page.show();
         clock.FastForward(kOneHourMs);

@@ -181,12 +181,16 @@ bool CWrapDlg::OnInitDialog() {
     return true;
 }
 
-void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpClient* client) {
-    if (automation_) return;
+bool CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpClient* client) {
+    if (automation_) return false;
     automation_ = std::make_unique<Automation>(*this, environment_);
+    // Its "登录成功" reaches the list only: the file is not open yet. A
+    // refused number leaves the page without a worker; none was started.
+    if (!automation_->worker.StartSession(qqText, skey, client)) {
+        automation_.reset();
+        return false;
+    }
     worker_ = &automation_->worker;
-    // Its "登录成功" reaches the list only: the file is not open yet.
-    worker_->StartSession(qqText, skey, client);
     // The day of the start names the file for the page's whole life. It is
     // open before the worker's thread runs, so none of its lines miss it.
     const LocalTime today = environment_.clock.localTime();
@@ -195,6 +199,7 @@ void CWrapDlg::Start(const std::string& qqText, const std::string& skey, HttpCli
     worker_->Start();
     EnableDlgItem(kStartScan, true);
     EnableDlgItem(kOpenGame, true);
+    return true;
 }
 
 void CWrapDlg::StopWorker() {

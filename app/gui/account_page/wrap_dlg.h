@@ -59,8 +59,11 @@ class CWrapDlg : public CDialog, public AccountView {
     // Makes the worker, starts its thread (idle until the start button) and
     // opens the day's log file "./logs/<QQ>_<yyyymmdd>.log". Once. Until
     // then the start and open-game buttons are disabled: a page without an
-    // account has nothing to start or open.
-    void Start(const std::string& qqText, const std::string& skey, HttpClient* client);
+    // account has nothing to start or open. False, and the page left as it
+    // was, when the worker refuses the QQ number (AccountWorker::StartSession)
+    // or the page has started already.
+    [[nodiscard]] bool Start(const std::string& qqText, const std::string& skey,
+                             HttpClient* client);
     // Asks the worker's threads to stop and returns at once; the worker ends
     // what it is doing first.
     void StopWorker();

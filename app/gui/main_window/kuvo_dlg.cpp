@@ -189,7 +189,12 @@ void CKuvoDlg::OnTimer(int id) {
     }
     std::unique_ptr<HttpClient> client = session.TakeHttpClient();
     std::unique_ptr<CWrapDlg> page = CreateAccountPage();
-    page->Start(qq, session.GetSkey(), client.get());
+    // The login dialog already refuses a number the game cannot carry; the
+    // page does not start one either.
+    if (!page->Start(qq, session.GetSkey(), client.get())) {
+        messageBoxes().show(kCaption, "QQ号码太长", MessageBoxButtons::Ok);
+        return;
+    }
     loginClients_[qq] = std::move(client);
     CWrapDlg* started = page.get();
 
