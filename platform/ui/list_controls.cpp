@@ -159,18 +159,58 @@ std::string CListBox::GetText(int index) const {
     return entry ? entry->text().toStdString() : std::string();
 }
 
+namespace {
+
+QCollator chineseCollator() { return QCollator(QLocale(QLocale::Chinese, QLocale::China)); }
+
+}  // namespace
+
 CComboBox::CComboBox(bool sorted, QWidget* parent) : QComboBox(parent), sorted_(sorted) {}
+
+int CComboBox::IndexAfterEqual(const QString& entry, int from, const QCollator& collator) const {
+    int end = count();
+    while (from < end) {
+        const int middle = from + (end - from) / 2;
+        if (collator.compare(itemText(middle), entry) <= 0)
+            from = middle + 1;
+        else
+            end = middle;
+    }
+    return from;
+}
 
 int CComboBox::AddString(const std::string& text) {
     const QString entry = QString::fromStdString(text);
-    int index = count();
-    if (sorted_) {
-        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-        index = 0;
-        while (index < count() && collator.compare(itemText(index), entry) <= 0) ++index;
-    }
+    const int index = sorted_ ? IndexAfterEqual(entry, 0, chineseCollator()) : count();
     insertItem(index, entry);
     return index;
+}
+
+void CComboBox::AddStrings(const std::vector<std::string>& texts) {
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) entries << QString::fromStdString(text);
+    if (!sorted_) {
+        insertItems(count(), entries);
+        return;
+    }
+    const QCollator collator = chineseCollator();
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    // Merged with the entries already there, each run of new ones that goes
+    // between two of them inserted at once.
+    int from = 0;
+    for (qsizetype next = 0; next < entries.size();) {
+        const int index = IndexAfterEqual(entries[next], from, collator);
+        qsizetype end = next + 1;
+        while (end < entries.size() &&
+               (index == count() || collator.compare(entries[end], itemText(index)) < 0))
+            ++end;
+        insertItems(index, entries.mid(next, end - next));
+        from = index + static_cast<int>(end - next);
+        next = end;
+    }
 }
 
 std::string CComboBox::GetLBText(int index) const { return itemText(index).toStdString(); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QCollator;
+
 // The list controls of dialogs. Texts are UTF-8 and shown as plain text.
 
 // A list view in report style: left-aligned columns, grid lines, header
@@ -68,9 +70,16 @@ class CComboBox : public QComboBox {
 
     // The entry's index.
     int AddString(const std::string& text);
+    // Each where AddString would put it (in the order given among equals),
+    // sorted once rather than entry by entry: as quick for thousands as
+    // AddString is for one.
+    void AddStrings(const std::vector<std::string>& texts);
     int GetCount() const { return count(); }
     std::string GetLBText(int index) const;
 
   private:
+    // The first index from `from` on whose entry sorts after `entry`.
+    int IndexAfterEqual(const QString& entry, int from, const QCollator& collator) const;
+
     bool sorted_;
 };

@@ -183,6 +183,40 @@ TEST(ComboBox, ASortedOneKeepsItsEntriesInOrder) {
     EXPECT_EQ(unsorted.GetLBText(0), "charlie");
 }
 
+std::vector<std::string> entriesOf(const CComboBox& box) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < box.GetCount(); ++i) entries.push_back(box.GetLBText(i));
+    return entries;
+}
+
+TEST(ComboBox, AddingManyAtOncePutsEachWhereAddingItAloneWould) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        Texts there;
+        Texts added;
+    } cases[] = {
+        {{}, {"30003", "10002", "100", "9", "200000", "10002"}},
+        // Runs of new entries before, between and after those there.
+        {{"bravo", "delta"}, {"echo", "alpha", "charlie", "Alpha", "delta", "able", "bravo"}},
+        {{"王五"}, {"张三", "李四", "阿", "Zhang", "王五"}},
+        {{"alpha"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool sorted : {true, false}) {
+            SCOPED_TRACE(::testing::PrintToString(c.added) + (sorted ? " sorted" : ""));
+            CComboBox oneByOne(sorted, nullptr);
+            CComboBox atOnce(sorted, nullptr);
+            for (const std::string& text : c.there) {
+                oneByOne.AddString(text);
+                atOnce.AddString(text);
+            }
+            for (const std::string& text : c.added) oneByOne.AddString(text);
+            atOnce.AddStrings(c.added);
+            EXPECT_EQ(entriesOf(atOnce), entriesOf(oneByOne));
+        }
+    }
+}
+
 DialogTemplate pageTemplate(int id) { return {id, {100, 60}, true, {}}; }
 
 TEST(TabSheet, HoldsSixteenPagesAndShowsTheClickedOne) {
