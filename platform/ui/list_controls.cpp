@@ -3,7 +3,9 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/ui/dialog_template.h"
@@ -75,6 +77,18 @@ class CListCtrl::Model : public QAbstractTableModel {
     std::vector<QStringList> rows_;
 };
 
+namespace {
+
+// How wide a column of `view` must be to show `text` whole: a cell keeps a
+// margin on either side of its text, and the grid line takes a pixel.
+int cellWidthFor(const QTableView& view, const QString& text) {
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return static_cast<int>(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) +
+           2 * margin + (view.showGrid() ? 1 : 0);
+}
+
+}  // namespace
+
 CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), model_(new Model(this)) {
     setModel(model_);
     setShowGrid(true);
@@ -101,9 +115,11 @@ void CListCtrl::SetColumns(const std::vector<Column>& columns) {
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
     for (int i = 0; i < headings.size(); ++i) {
         const Column& column = columns[i];
-        setColumnWidth(i, column.width > 0
-                              ? DialogUnitsToPixels(QSize(column.width, 0)).width()
-                              : metrics.horizontalAdvance(headings[i]) + column.extraWidth);
+        int width = column.width > 0 ? DialogUnitsToPixels(QSize(column.width, 0)).width()
+                                     : metrics.horizontalAdvance(headings[i]) + column.extraWidth;
+        if (!column.widestText.empty())
+            width = std::max(width, cellWidthFor(*this, QString::fromStdString(column.widestText)));
+        setColumnWidth(i, width);
     }
 }
 

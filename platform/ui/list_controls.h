@@ -18,6 +18,9 @@ class CListCtrl : public QTableView {
         std::string heading;
         int extraWidth = 0;  // pixels beyond the heading's text
         int width = 0;       // dialog units; when above 0, the width instead
+        // The widest text its cells show; the column is at least wide enough
+        // to show it whole.
+        std::string widestText{};
     };
     using Row = std::vector<std::string>;
 
@@ -25,7 +28,7 @@ class CListCtrl : public QTableView {
     ~CListCtrl() override;
 
     // Each column as wide as its heading's text plus its extra width, or as
-    // its width in dialog units says.
+    // its width in dialog units says, and no narrower than its widest text.
     void SetColumns(const std::vector<Column>& columns);
     int GetColumnCount() const;
     std::string GetColumnHeading(int column) const;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -142,12 +143,27 @@ TEST(Dialog, TimersFireUntilKilled) {
 
 TEST(ListCtrl, ReportStyleColumnsAsWideAsTheirHeadingsPlusExtraOrTheirDialogUnits) {
     CListCtrl list(nullptr);
-    list.SetColumns({{"编号", 20}, {"名称", 150}, {"Q号", 0}, {"状态", 90, 40}});
+    const std::string longText = " 1 小时 55 分 37 秒 剩余 ";
+    list.SetColumns({{"编号", 20},
+                     {"名称", 150, 0, "甲"},
+                     {"Q号", 0},
+                     {"状态", 90, 40},
+                     {"时间", 10, 0, longText},
+                     {"剩余", 0, 10, longText}});
     const QFontMetrics metrics = list.horizontalHeader()->fontMetrics();
     EXPECT_EQ(list.columnWidth(0), metrics.horizontalAdvance("编号") + 20);
     EXPECT_EQ(list.columnWidth(1), metrics.horizontalAdvance("名称") + 150);
     EXPECT_EQ(list.columnWidth(2), metrics.horizontalAdvance("Q号"));
     EXPECT_EQ(list.columnWidth(3), DialogUnitsToPixels(QSize(40, 0)).width());
+    // Wide enough for the text, a cell's margin on either side and the grid
+    // line.
+    const int cellMargins =
+        2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 1;
+    for (int column : {4, 5})
+        EXPECT_GE(
+            list.columnWidth(column),
+            list.fontMetrics().horizontalAdvance(QString::fromStdString(longText)) + cellMargins)
+            << column;
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(list.horizontalHeader()->sectionsMovable());
