@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
+#include "platform/ui/web_browser.h"
 #include "tests/support/platform_doubles.h"
 
 namespace {
@@ -230,6 +234,55 @@ TEST(ComboBox, AddingManyAtOncePutsEachWhereAddingItAloneWould) {
             atOnce.AddStrings(c.added);
             EXPECT_EQ(entriesOf(atOnce), entriesOf(oneByOne));
         }
+    }
+}
+
+// The entries of the context menu that a right click at `at` on `target`
+// opens, without their shortcut keys; the menu is closed again. Empty when
+// none opens.
+std::vector<std::string> contextMenuEntries(QWidget* target, QPoint at) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &click);
+    std::vector<std::string> entries;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            entries.push_back(action->text().section('\t', 0, 0).toStdString());
+    menu->close();
+    return entries;
+}
+
+TEST(TextMenus, EditBoxesAndTheReadOnlyWebViewOfferTheirContextMenusInChinese) {
+    CountingDialog dialog(sampleTemplate(), nullptr);
+    dialog.Create();
+    auto* box = dialog.Item<CComboBox>(1005);
+    box->setEditable(true);
+    auto* password = dialog.Item<QLineEdit>(1004);
+    password->setEchoMode(QLineEdit::Password);
+    dialog.show();
+    CWebBrowser view(nullptr);
+    view.setHtml("<p>公告 <a href=\"http://example.test/\">详情</a></p>");
+    view.show();
+
+    using Entries = std::vector<std::string>;
+    const Entries editing = {"撤销", "重做", "剪切", "复制", "粘贴", "删除", "全选"};
+    const struct {
+        const char* name;
+        QWidget* target;
+        Entries entries;
+    } cases[] = {
+        {"edit box", dialog.GetDlgItem(1004), editing},
+        {"combo box", box->lineEdit(), editing},
+        {"web view", view.viewport(), {"复制", "复制链接地址", "全选"}},
+    };
+    for (const auto& c : cases) {
+        const Entries entries = contextMenuEntries(c.target, QPoint(2, 2));
+        EXPECT_EQ(entries, c.entries) << c.name;
+        for (const std::string& entry : entries)
+            EXPECT_TRUE(std::none_of(entry.begin(), entry.end(),
+                                     [](unsigned char ch) { return std::isalpha(ch); }))
+                << c.name << ": " << entry;
     }
 }
 
