@@ -364,8 +364,14 @@ int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& sto
     switch (InstallUpdate(job, stop)) {
         case UpdateOutcome::Installed:
             break;
-        case UpdateOutcome::NotInstalled:
+        case UpdateOutcome::Stopped:
+            // The user asked for the stop.
+            return -1;
+        case UpdateOutcome::DownloadFailed:
+        case UpdateOutcome::BadSignature:
+        case UpdateOutcome::BadArchive:
         case UpdateOutcome::Refused:
+        case UpdateOutcome::NotInstalled:
             messages.show("更新失败！", "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！",
                           MessageBoxButtons::Ok);
             return -1;
@@ -373,8 +379,6 @@ int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& sto
             messages.show("更新失败！",
                           "更新失败！部分程序文件未能恢复，请登陆官网手动下载最新版本！",
                           MessageBoxButtons::Ok);
-            return -1;
-        default:
             return -1;
     }
     messages.show("更新成功！", "更新成功！请重新打开新版本的\"LumidorWendrel\"！",

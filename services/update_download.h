@@ -59,8 +59,8 @@ UpdateOutcome UnpackUpdateArchive(const std::string& archive,
 
 // The work of the download thread: installs the update, tells the user to
 // start the new version and ends the process. 0 when installed, -1 otherwise:
-// the program then keeps running, and the user is told only when files could
-// not be put in place or the archive was refused (the download's own failures
-// show nothing).
+// the program then keeps running, and the user is told that the update
+// failed and whether the program's files are unchanged (a stop tells
+// nothing).
 int UpdateDownloadThreadProc(const UpdateDownloadJob& job, const StopSignal& stop,
                              MessageBoxSeam& messages, ProcessEnder& ender);

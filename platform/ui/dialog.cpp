@@ -12,6 +12,7 @@
 #include "platform/ui/hyper_link.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/tab_sheet.h"
+#include "platform/ui/text_menus.h"
 #include "platform/ui/web_browser.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Dialog | Qt::CustomizeWindowHi
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {
+    // For its edit boxes, those of its combo boxes and its web views.
+    UseChineseTextMenus();
     setWindowFlags(template_.child ? Qt::WindowFlags(Qt::Widget) : kFixedWindowFlags);
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);

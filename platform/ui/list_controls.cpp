@@ -3,7 +3,9 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/ui/dialog_template.h"
@@ -75,6 +77,18 @@ class CListCtrl::Model : public QAbstractTableModel {
     std::vector<QStringList> rows_;
 };
 
+namespace {
+
+// How wide a column of `view` must be to show `text` whole: a cell keeps a
+// margin on either side of its text, and the grid line takes a pixel.
+int cellWidthFor(const QTableView& view, const QString& text) {
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return static_cast<int>(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) +
+           2 * margin + (view.showGrid() ? 1 : 0);
+}
+
+}  // namespace
+
 CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), model_(new Model(this)) {
     setModel(model_);
     setShowGrid(true);
@@ -101,9 +115,11 @@ void CListCtrl::SetColumns(const std::vector<Column>& columns) {
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
     for (int i = 0; i < headings.size(); ++i) {
         const Column& column = columns[i];
-        setColumnWidth(i, column.width > 0
-                              ? DialogUnitsToPixels(QSize(column.width, 0)).width()
-                              : metrics.horizontalAdvance(headings[i]) + column.extraWidth);
+        int width = column.width > 0 ? DialogUnitsToPixels(QSize(column.width, 0)).width()
+                                     : metrics.horizontalAdvance(headings[i]) + column.extraWidth;
+        if (!column.widestText.empty())
+            width = std::max(width, cellWidthFor(*this, QString::fromStdString(column.widestText)));
+        setColumnWidth(i, width);
     }
 }
 
@@ -159,18 +175,58 @@ std::string CListBox::GetText(int index) const {
     return entry ? entry->text().toStdString() : std::string();
 }
 
+namespace {
+
+QCollator chineseCollator() { return QCollator(QLocale(QLocale::Chinese, QLocale::China)); }
+
+}  // namespace
+
 CComboBox::CComboBox(bool sorted, QWidget* parent) : QComboBox(parent), sorted_(sorted) {}
+
+int CComboBox::IndexAfterEqual(const QString& entry, int from, const QCollator& collator) const {
+    int end = count();
+    while (from < end) {
+        const int middle = from + (end - from) / 2;
+        if (collator.compare(itemText(middle), entry) <= 0)
+            from = middle + 1;
+        else
+            end = middle;
+    }
+    return from;
+}
 
 int CComboBox::AddString(const std::string& text) {
     const QString entry = QString::fromStdString(text);
-    int index = count();
-    if (sorted_) {
-        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-        index = 0;
-        while (index < count() && collator.compare(itemText(index), entry) <= 0) ++index;
-    }
+    const int index = sorted_ ? IndexAfterEqual(entry, 0, chineseCollator()) : count();
     insertItem(index, entry);
     return index;
+}
+
+void CComboBox::AddStrings(const std::vector<std::string>& texts) {
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) entries << QString::fromStdString(text);
+    if (!sorted_) {
+        insertItems(count(), entries);
+        return;
+    }
+    const QCollator collator = chineseCollator();
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    // Merged with the entries already there, each run of new ones that goes
+    // between two of them inserted at once.
+    int from = 0;
+    for (qsizetype next = 0; next < entries.size();) {
+        const int index = IndexAfterEqual(entries[next], from, collator);
+        qsizetype end = next + 1;
+        while (end < entries.size() &&
+               (index == count() || collator.compare(entries[end], itemText(index)) < 0))
+            ++end;
+        insertItems(index, entries.mid(next, end - next));
+        from = index + static_cast<int>(end - next);
+        next = end;
+    }
 }
 
 std::string CComboBox::GetLBText(int index) const { return itemText(index).toStdString(); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QCollator;
+
 // The list controls of dialogs. Texts are UTF-8 and shown as plain text.
 
 // A list view in report style: left-aligned columns, grid lines, header
@@ -16,6 +18,9 @@ class CListCtrl : public QTableView {
         std::string heading;
         int extraWidth = 0;  // pixels beyond the heading's text
         int width = 0;       // dialog units; when above 0, the width instead
+        // The widest text its cells show; the column is at least wide enough
+        // to show it whole.
+        std::string widestText{};
     };
     using Row = std::vector<std::string>;
 
@@ -23,7 +28,7 @@ class CListCtrl : public QTableView {
     ~CListCtrl() override;
 
     // Each column as wide as its heading's text plus its extra width, or as
-    // its width in dialog units says.
+    // its width in dialog units says, and no narrower than its widest text.
     void SetColumns(const std::vector<Column>& columns);
     int GetColumnCount() const;
     std::string GetColumnHeading(int column) const;
@@ -68,9 +73,16 @@ class CComboBox : public QComboBox {
 
     // The entry's index.
     int AddString(const std::string& text);
+    // Each where AddString would put it (in the order given among equals),
+    // sorted once rather than entry by entry: as quick for thousands as
+    // AddString is for one.
+    void AddStrings(const std::vector<std::string>& texts);
     int GetCount() const { return count(); }
     std::string GetLBText(int index) const;
 
   private:
+    // The first index from `from` on whose entry sorts after `entry`.
+    int IndexAfterEqual(const QString& entry, int from, const QCollator& collator) const;
+
     bool sorted_;
 };

@@ -2,10 +2,13 @@
 
 #include <QStringDecoder>
 
+#include "platform/ui/text_menus.h"
+
 CWebBrowser::CWebBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
+    UseChineseTextMenus();
 }
 
 CWebBrowser::~CWebBrowser() {

@@ -67,7 +67,7 @@ TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
     };
     const Tab tabs[] = {
         {"主要信息", 0, {}},
-        {"任务", 1029, {{"编号", 20}, {"任务类型", 100}, {"倒计时", 80}}},
+        {"任务", 1029, {{"编号", 20}, {"任务类型", 100}, {"倒计时", 80, 0, "countdown"}}},
         {"酒库", 1028, {{"编号", 20}, {"名称", 80}, {"等级", 30}, {"酒箱", 30}, {"库存", 100}}},
         {"好友", 1027, {{"编号", 20}, {"Q号", 50}, {"名称", 150}, {"级别", 80}, {"奢华度", 80}}},
         {"雇佣", 1064, {{"编号", 20}, {"角色", 80}, {"好友名称", 80}, {"剩余时间", 80}}},
@@ -88,10 +88,16 @@ TEST_F(AccountPageTest, PageHasItsButtonsStatisticsAndSevenTabs) {
         for (int column = 0; column < list->GetColumnCount(); ++column) {
             const CListCtrl::Column& expected = tab.columns[column];
             EXPECT_EQ(list->GetColumnHeading(column), expected.heading) << tab.title;
-            EXPECT_EQ(list->columnWidth(column),
-                      metrics.horizontalAdvance(QString::fromStdString(expected.heading)) +
-                          expected.extraWidth)
-                << tab.title << " " << expected.heading;
+            const int headingWidth =
+                metrics.horizontalAdvance(QString::fromStdString(expected.heading)) +
+                expected.extraWidth;
+            // A column sized for its widest text: see below.
+            if (expected.widestText.empty())
+                EXPECT_EQ(list->columnWidth(column), headingWidth)
+                    << tab.title << " " << expected.heading;
+            else
+                EXPECT_GE(list->columnWidth(column), headingWidth)
+                    << tab.title << " " << expected.heading;
         }
     }
 
@@ -416,6 +422,28 @@ TEST_F(AccountPageTest, PanelsShowWhatTheWorkerThreadHandsThem) {
     EXPECT_EQ(listOfTab(page, 1).GetItemCount(), 0);
     EXPECT_EQ(listOfTab(page, 3).GetItemCount(), 0);
     EXPECT_EQ(listOfTab(page, 4).GetItemCount(), 5);
+}
+
+TEST_F(AccountPageTest, TheTaskListShowsItsLongestCountdownWhole) {
+    CWrapDlg& page = makePage();
+    page.show();
+    page.tabs()->setCurrentIndex(1);
+    CListCtrl& list = listOfTab(page, 1);
+    // A cell's text keeps a margin on either side; the grid line takes a pixel.
+    const int margins =
+        2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) +
+        (list.showGrid() ? 1 : 0);
+    // The longest wait of a day, and the longest of all: the harvest when
+    // nothing grows is looked for 2,000 hours ahead.
+    for (const char* countdown : {" 23 小时 59 分 59 秒 ", " 1999 小时 59 分 59 秒 "})
+        EXPECT_GE(list.columnWidth(2),
+                  list.fontMetrics().horizontalAdvance(QString::fromUtf8(countdown)) + margins)
+            << countdown;
+    // And the list has room for every column.
+    int columns = 0;
+    for (int column = 0; column < list.GetColumnCount(); ++column)
+        columns += list.columnWidth(column);
+    EXPECT_LE(columns, list.viewport()->width());
 }
 
 // The page goes while its worker floods the log: every line logged before

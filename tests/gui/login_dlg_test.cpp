@@ -42,15 +42,19 @@ constexpr const char* kDigestOfDemo = "fe01ce2a7fbac8fafaed7c982a04e229";
 TEST_F(LoginDlgTest, OffersTheConfiguredAccountsAndTheDefaultOneFirst) {
     config.GetDefault()->id = kCaptcha;
     config.GetDefault()->pwd = kDigestOfDemo;
-    for (const char* qq : {"30003", kCaptcha, "100"}) config.GetUser(qq);
+    for (const char* qq : {"30003", kCaptcha, "9", "100", "200000"}) config.GetUser(qq);
+    config.GetUser("30003")->pwd = "30003's digest";
     CLoginDlg& login = openLogin();
 
     EXPECT_EQ(login.windowTitle().toStdString(), "登录");
     auto* account = login.Item<CComboBox>(CLoginDlg::kAccount);
-    ASSERT_EQ(account->GetCount(), 3);
-    EXPECT_EQ(account->GetLBText(0), "100");
-    EXPECT_EQ(account->GetLBText(2), "30003");
+    std::vector<std::string> offered;
+    for (int i = 0; i < account->GetCount(); ++i) offered.push_back(account->GetLBText(i));
+    // Sorted as text, not as numbers.
+    EXPECT_EQ(offered, (std::vector<std::string>{"100", kCaptcha, "200000", "30003", "9"}));
+    // The stored account shows; the list's first entry is the one selected.
     EXPECT_EQ(account->currentText().toStdString(), kCaptcha);
+    EXPECT_EQ(account->currentIndex(), 0);
     auto* password = login.Item<QLineEdit>(CLoginDlg::kPassword);
     EXPECT_EQ(password->text().toStdString(), kDigestOfDemo);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -64,6 +68,12 @@ TEST_F(LoginDlgTest, OffersTheConfiguredAccountsAndTheDefaultOneFirst) {
     // No check before a number is entered or chosen.
     EXPECT_FALSE(login.CheckingCaptcha());
     EXPECT_TRUE(server.receivedRequests().empty());
+
+    // Choosing an entry takes its number and stored password.
+    emit account->activated(3);
+    EXPECT_EQ(account->currentText().toStdString(), "30003");
+    EXPECT_EQ(password->text().toStdString(), "30003's digest");
+    EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
 
     // "清除" empties number and password.
     login.OnStnClickedClear();

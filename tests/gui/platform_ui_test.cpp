@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
+#include "platform/ui/web_browser.h"
 #include "tests/support/platform_doubles.h"
 
 namespace {
@@ -142,12 +147,27 @@ TEST(Dialog, TimersFireUntilKilled) {
 
 TEST(ListCtrl, ReportStyleColumnsAsWideAsTheirHeadingsPlusExtraOrTheirDialogUnits) {
     CListCtrl list(nullptr);
-    list.SetColumns({{"编号", 20}, {"名称", 150}, {"Q号", 0}, {"状态", 90, 40}});
+    const std::string longText = " 1 小时 55 分 37 秒 剩余 ";
+    list.SetColumns({{"编号", 20},
+                     {"名称", 150, 0, "甲"},
+                     {"Q号", 0},
+                     {"状态", 90, 40},
+                     {"时间", 10, 0, longText},
+                     {"剩余", 0, 10, longText}});
     const QFontMetrics metrics = list.horizontalHeader()->fontMetrics();
     EXPECT_EQ(list.columnWidth(0), metrics.horizontalAdvance("编号") + 20);
     EXPECT_EQ(list.columnWidth(1), metrics.horizontalAdvance("名称") + 150);
     EXPECT_EQ(list.columnWidth(2), metrics.horizontalAdvance("Q号"));
     EXPECT_EQ(list.columnWidth(3), DialogUnitsToPixels(QSize(40, 0)).width());
+    // Wide enough for the text, a cell's margin on either side and the grid
+    // line.
+    const int cellMargins =
+        2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 1;
+    for (int column : {4, 5})
+        EXPECT_GE(
+            list.columnWidth(column),
+            list.fontMetrics().horizontalAdvance(QString::fromStdString(longText)) + cellMargins)
+            << column;
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(list.horizontalHeader()->sectionsMovable());
@@ -181,6 +201,89 @@ TEST(ComboBox, ASortedOneKeepsItsEntriesInOrder) {
     CComboBox unsorted(false, nullptr);
     for (const char* text : {"charlie", "alpha"}) unsorted.AddString(text);
     EXPECT_EQ(unsorted.GetLBText(0), "charlie");
+}
+
+std::vector<std::string> entriesOf(const CComboBox& box) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < box.GetCount(); ++i) entries.push_back(box.GetLBText(i));
+    return entries;
+}
+
+TEST(ComboBox, AddingManyAtOncePutsEachWhereAddingItAloneWould) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        Texts there;
+        Texts added;
+    } cases[] = {
+        {{}, {"30003", "10002", "100", "9", "200000", "10002"}},
+        // Runs of new entries before, between and after those there.
+        {{"bravo", "delta"}, {"echo", "alpha", "charlie", "Alpha", "delta", "able", "bravo"}},
+        {{"王五"}, {"张三", "李四", "阿", "Zhang", "王五"}},
+        {{"alpha"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool sorted : {true, false}) {
+            SCOPED_TRACE(::testing::PrintToString(c.added) + (sorted ? " sorted" : ""));
+            CComboBox oneByOne(sorted, nullptr);
+            CComboBox atOnce(sorted, nullptr);
+            for (const std::string& text : c.there) {
+                oneByOne.AddString(text);
+                atOnce.AddString(text);
+            }
+            for (const std::string& text : c.added) oneByOne.AddString(text);
+            atOnce.AddStrings(c.added);
+            EXPECT_EQ(entriesOf(atOnce), entriesOf(oneByOne));
+        }
+    }
+}
+
+// The entries of the context menu that a right click at `at` on `target`
+// opens, without their shortcut keys; the menu is closed again. Empty when
+// none opens.
+std::vector<std::string> contextMenuEntries(QWidget* target, QPoint at) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &click);
+    std::vector<std::string> entries;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            entries.push_back(action->text().section('\t', 0, 0).toStdString());
+    menu->close();
+    return entries;
+}
+
+TEST(TextMenus, EditBoxesAndTheReadOnlyWebViewOfferTheirContextMenusInChinese) {
+    CountingDialog dialog(sampleTemplate(), nullptr);
+    dialog.Create();
+    auto* box = dialog.Item<CComboBox>(1005);
+    box->setEditable(true);
+    auto* password = dialog.Item<QLineEdit>(1004);
+    password->setEchoMode(QLineEdit::Password);
+    dialog.show();
+    CWebBrowser view(nullptr);
+    view.setHtml("<p>公告 <a href=\"http://example.test/\">详情</a></p>");
+    view.show();
+
+    using Entries = std::vector<std::string>;
+    const Entries editing = {"撤销", "重做", "剪切", "复制", "粘贴", "删除", "全选"};
+    const struct {
+        const char* name;
+        QWidget* target;
+        Entries entries;
+    } cases[] = {
+        {"edit box", dialog.GetDlgItem(1004), editing},
+        {"combo box", box->lineEdit(), editing},
+        {"web view", view.viewport(), {"复制", "复制链接地址", "全选"}},
+    };
+    for (const auto& c : cases) {
+        const Entries entries = contextMenuEntries(c.target, QPoint(2, 2));
+        EXPECT_EQ(entries, c.entries) << c.name;
+        for (const std::string& entry : entries)
+            EXPECT_TRUE(std::none_of(entry.begin(), entry.end(),
+                                     [](unsigned char ch) { return std::isalpha(ch); }))
+                << c.name << ": " << entry;
+    }
 }
 
 DialogTemplate pageTemplate(int id) { return {id, {100, 60}, true, {}}; }

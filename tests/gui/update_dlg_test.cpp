@@ -113,20 +113,67 @@ TEST_F(UpdateOfferTest, ASignedUpdateIsInstalledAndEndsTheProgram) {
     EXPECT_EQ(program(), "new program");
 }
 
-TEST_F(UpdateOfferTest, AnArchiveWhoseSignatureFailsChangesNothing) {
-    open();
-    updates.publish(41, archive);
-    updates.setSignature(std::string(64, 'x'));
-    login([](CUpdateDlg& update) {
-        updateNow(update);
-        // The status already tells the user to fetch the version by hand.
-        EXPECT_EQ(update.GetDlgItemText(CUpdateDlg::kStatus),
-                  "正在更新……长时间无反应请登陆官网手动下载！");
-        return cancel(update);
-    });
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_FALSE(ender.exitCode);
-    EXPECT_EQ(program(), "old program");
+TEST_F(UpdateOfferTest, EveryRefusedOrFailedInstallTellsTheUserAndLeavesTheDialogUsable) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string url = "/kuvo/update.zip";
+    } cases[] = {
+        {"two entries of the same name",
+         [&] {
+             updates.publish(41,
+                             sim::makeZipArchive({{"kuvo", "new program"}, {"kuvo", "other one"}}));
+         }},
+        {"no zip archive", [&] { updates.publish(41, "PK but not a zip archive"); }},
+        {"a signature that fails",
+         [&] {
+             updates.publish(41, archive);
+             updates.setSignature(std::string(64, 'x'));
+         }},
+        {"an entry outside the working directory",
+         [&] {
+             updates.publish(
+                 41, sim::makeZipArchive({{"../escaped.txt", "x"}, {"kuvo", "new program"}}));
+         }},
+        {"a file that cannot be put in place",
+         [&] {
+             fs::create_directory(dir / "zlib");
+             std::ofstream(dir / "zlib" / "keep.txt") << "kept";
+             updates.publish(41, sim::makeZipArchive({{"kuvo", "new program"},
+                                                      {"zlib", "a file where a folder is"}}));
+         }},
+        {"no archive to download", [&] { updates.publish(41, archive); }, "/kuvo/missing.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUpdateDlg update(nullptr, settings(), boxes, ender);
+        update.Create();
+        c.arrange();
+        update.SetUpdateUrl(server.baseUrl() + c.url);
+        const std::size_t shownBefore = boxes.shown().size();
+        update.show();
+        QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !update.Downloading(); }));
+        ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+        EXPECT_EQ(boxes.shown().back().caption, "更新失败！");
+        EXPECT_EQ(boxes.shown().back().text,
+                  "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！");
+        EXPECT_FALSE(ender.exitCode);
+        EXPECT_EQ(program(), "old program");
+        // The dialog is as it was offered, and "立即更新" tries again.
+        EXPECT_EQ(update.GetDlgItemText(CUpdateDlg::kStatus), "请立即更新到最新版本！");
+        ASSERT_TRUE(update.GetDlgItem(CUpdateDlg::kOk)->isEnabled());
+        fs::remove_all(dir / "zlib");
+        updates.publish(41, archive);
+        update.SetUpdateUrl(updates.archiveUrl());
+        QTest::mouseClick(update.Item<QPushButton>(CUpdateDlg::kOk), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !update.Downloading(); }));
+        EXPECT_EQ(boxes.shown().back().caption, "更新成功！");
+        EXPECT_EQ(program(), "new program");
+        std::ofstream(dir / "kuvo") << "old program";
+        ender.exitCode.reset();
+    }
 }
 
 TEST_F(UpdateOfferTest, RefusingAForcedUpdateEndsTheProgramAnOptionalOneIsOfferedAgain) {

@@ -135,7 +135,8 @@ TEST_F(UpdateTest, WithoutAValidSignatureNothingChanges) {
     RecordingProcessEnder ender;
     host.setSignature("bad");
     EXPECT_EQ(UpdateDownloadThreadProc(job(), stop, messages, ender), -1);
-    EXPECT_TRUE(messages.shown().empty());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "更新失败！程序文件没有改变，请登陆官网手动下载最新版本！");
     EXPECT_FALSE(ender.exitCode.has_value());
     EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
     EXPECT_EQ(readFile(work / "kuvo"), "old program");

@@ -1,6 +1,7 @@
 #include "app/gui/account_page/list_pages.h"
 
 #include "automation/scheduled_task.h"
+#include "services/text_utils.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ DialogTemplate taskTemplate() {
     page.controls.insert(page.controls.end(), addRow.begin(), addRow.end());
     return page;
 }
+
+// No task waits longer than the harvest when nothing grows, 2,000 hours
+// ahead; minutes and seconds at their widest.
+std::string widestCountdown() { return FormatDuration(1999 * 3600 + 59 * 60 + 59); }
 
 DialogTemplate infoTemplate() {
     using I = CMyInfoDlg;
@@ -84,7 +89,8 @@ bool CListPage::OnInitDialog() {
 CMyInfoDlg::CMyInfoDlg(QWidget* parent) : CDialog(infoTemplate(), parent) {}
 
 CTaskDlg::CTaskDlg(QWidget* parent)
-    : CListPage(taskTemplate(), kList, {{"编号", 20}, {"任务类型", 100}, {"倒计时", 80}}, parent) {}
+    : CListPage(taskTemplate(), kList,
+                {{"编号", 20}, {"任务类型", 100}, {"倒计时", 80, 0, widestCountdown()}}, parent) {}
 
 bool CTaskDlg::OnInitDialog() {
     CListPage::OnInitDialog();

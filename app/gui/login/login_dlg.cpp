@@ -102,7 +102,10 @@ bool CLoginDlg::OnInitDialog() {
         auto guard = config_.Lock();
         qqText_ = config_.GetDefault()->id;
         passwordText_ = config_.GetDefault()->pwd;
-        for (const auto& [qq, user] : config_.GetUsers()) account->AddString(qq);
+        std::vector<std::string> numbers;
+        numbers.reserve(config_.GetUsers().size());
+        for (const auto& [qq, user] : config_.GetUsers()) numbers.push_back(qq);
+        account->AddStrings(numbers);
     }
     UpdateData(false);
 

@@ -100,6 +100,11 @@ void CUpdateDlg::OnBnClickedOk() {
 
 void CUpdateDlg::FinishDownload(const std::vector<Notice>& notices, bool endProgram) {
     downloading_ = false;
+    // The notices tell why the update failed; "立即更新" may try again.
+    if (!endProgram) {
+        EnableDlgItem(kOk, true);
+        SetDlgItemText(kStatus, kUpdateNow);
+    }
     for (const Notice& notice : notices)
         messageBoxes_.show(notice.caption, notice.text, MessageBoxButtons::Ok);
     if (endProgram) ender_.endProcess(0);

@@ -14,7 +14,8 @@ class ProcessEnder;
 // Offers a newer version: shows its release notes and, on "立即更新",
 // downloads the archive, installs it when its signature holds, tells the
 // user to start the new version and ends the program. The dialog stays open
-// while the download runs; "取消" asks it to stop and closes at once.
+// while the download runs; "取消" asks it to stop and closes at once. A
+// download or install that fails is told, and the dialog is as offered again.
 class CUpdateDlg : public CDialog {
   public:
     enum : int { kOk = 1, kCancel = 2, kReleaseNotes = 1048, kStatus = 1047 };
