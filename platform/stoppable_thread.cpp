@@ -5,7 +5,7 @@
 #include <Poco/Thread.h>
 #include <unistd.h>
 
-#include <exception>
+#include "platform/exception_text.h"
 
 struct StoppableThread::Runner : Poco::Runnable {
     Runner(StoppableThread& owner, Body body, std::shared_ptr<const StopSignal> stop)
@@ -17,12 +17,8 @@ struct StoppableThread::Runner : Poco::Runnable {
         try {
             const StopSignal::Scope scope(*stop);
             code = body(*stop);
-        } catch (const Poco::Exception& e) {
-            failure = e.displayText();
-        } catch (const std::exception& e) {
-            failure = e.what();
         } catch (...) {
-            failure = "unknown exception";
+            failure = CurrentExceptionText();
         }
         std::lock_guard lock(owner.mutex_);
         owner.exitCode_ = code;
@@ -99,6 +95,10 @@ void StoppableThread::stopAndJoin() {
         stopRunningBody();
     }
     join();
+    // A stop kept for the next run, asked before or during the join, goes
+    // too: this call has ended whatever there was to stop.
+    std::lock_guard lock(mutex_);
+    stopForNextRun_ = false;
 }
 
 bool StoppableThread::running() const { return thread_ && thread_->isRunning(); }

@@ -34,7 +34,8 @@ class StoppableThread {
     // nothing when no body runs.
     void nudge();
     void join();
-    // Ends the running body, if any; leaves no stop for a later run.
+    // Ends the running body, if any, and drops a stop kept for the next
+    // run: a later start runs unstopped.
     void stopAndJoin();
     bool running() const;
 

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <clocale>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -114,7 +116,7 @@ TEST(StoppableThread, AStopRequestedBeforeTheStartIsKeptForThatRunOnly) {
 }
 
 // A stop asked for while no body runs, also after one ended on its own,
-// waits for the next start; stopAndJoin only ends what runs.
+// waits for the next start; a stopAndJoin with nothing to stop leaves none.
 TEST(StoppableThread, AStopBetweenRunsIsKeptForTheNextRun) {
     StoppableThread thread;
     const auto sawStop = [](const StopSignal& stop) { return stop.requested() ? 1 : 0; };
@@ -131,6 +133,57 @@ TEST(StoppableThread, AStopBetweenRunsIsKeptForTheNextRun) {
     ASSERT_TRUE(thread.start(sawStop));
     thread.join();
     EXPECT_EQ(thread.exitCode(), 0);
+}
+
+// Whenever the stop was asked for, stopAndJoin uses it up: a run going then
+// stops, the next run does not see it.
+TEST(StoppableThread, StopAndJoinLeavesNoStopForALaterRun) {
+    const auto sawStop = [](const StopSignal& stop) { return stop.requested() ? 1 : 0; };
+    const auto untilStopped = [](const StopSignal& stop) {
+        while (systemClock().sleepFor(200, stop)) {
+        }
+        return 7;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(StoppableThread&)> before;
+        std::optional<int> exitCodeBefore;  // of the run before, when one ran
+    };
+    const Case cases[] = {
+        {"asked before any run", [](StoppableThread& t) { t.requestStop(); }, std::nullopt},
+        {"asked twice before any run",
+         [](StoppableThread& t) {
+             t.requestStop();
+             t.requestStop();
+         },
+         std::nullopt},
+        {"asked after a run ended on its own",
+         [&](StoppableThread& t) {
+             ASSERT_TRUE(t.start(sawStop));
+             while (t.running()) std::this_thread::yield();
+             t.requestStop();
+         },
+         0},
+        {"asked while a run went",
+         [&](StoppableThread& t) {
+             ASSERT_TRUE(t.start(untilStopped));
+             t.requestStop();
+             t.requestStop();
+         },
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoppableThread thread;
+        c.before(thread);
+        thread.stopAndJoin();
+        if (c.exitCodeBefore) {
+            EXPECT_EQ(thread.exitCode(), *c.exitCodeBefore);
+        }
+        ASSERT_TRUE(thread.start(sawStop));
+        thread.join();
+        EXPECT_EQ(thread.exitCode(), 0);
+    }
 }
 
 TEST(StoppableThread, TheBodyRunsWithItsStopAsTheThreadsCurrentOne) {
