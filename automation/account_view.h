@@ -28,4 +28,7 @@ class AccountView {
     virtual void ShowStaff(StaffState staff) = 0;
     virtual void ShowItems(std::vector<ItemEntry> items) = 0;
     virtual void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) = 0;
+    // The worker stopped the account on its own, after a failure it logged:
+    // the page shows it stopped, as after its stop button.
+    virtual void ShowStopped() = 0;
 };

@@ -13,6 +13,7 @@
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
+#include "platform/exception_text.h"
 #include "protocol/qq_number.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
@@ -175,8 +176,23 @@ void AccountWorker::StopPartySession() {
 
 void AccountWorker::RunTaskLoop() {
     const StopSignal& stop = StopSignal::currentOrNever();
-    while (!stop.requested())
-        if (!SkipIdlePasses()) RunPass();
+    while (!stop.requested()) {
+        try {
+            if (!SkipIdlePasses()) RunPass();
+        } catch (...) {
+            const std::string error = CurrentExceptionText();
+            {
+                std::lock_guard guard(lock_);
+                // The task that threw, if one did, is over.
+                taskThread_ = {};
+            }
+            // Cut short by the stop, it is no failure of the account.
+            if (stop.requested()) break;
+            SetRunState(kStopped);
+            Log("运行出错，已停止扫描：" + error);
+            toView([](AccountView& view) { view.ShowStopped(); });
+        }
+    }
 }
 
 void AccountWorker::RunPass() {

@@ -84,7 +84,9 @@ class AccountWorker final : public TaskScheduler, public AccountHost {
     void Stop();
 
     // The thread's body: passes until the thread's stop is requested, each
-    // one that would take no task slept through (SkipIdlePasses).
+    // one that would take no task slept through (SkipIdlePasses). A pass
+    // that throws stops the account (kStopped), logs why and tells the page;
+    // the thread goes on, so that a start runs the account afresh.
     void RunTaskLoop();
     // One pass of the loop: take the earliest due task and run it, sleep
     // 200 ms, and every fifth pass refresh the task, staff and room panels.

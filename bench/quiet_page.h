@@ -19,6 +19,7 @@ class QuietPage : public AccountView {
     void ShowStaff(StaffState) override {}
     void ShowItems(std::vector<ItemEntry>) override {}
     void ShowPrivateRooms(std::vector<PrivateRoomEntry>) override {}
+    void ShowStopped() override {}
 };
 
 // Message boxes nobody sees.

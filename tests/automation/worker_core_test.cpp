@@ -1,3 +1,4 @@
+#include <Poco/Exception.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -47,6 +49,30 @@ class PressingView : public RecordingView {
 
   private:
     std::function<void()> press_;
+};
+
+// A page whose first showing of the player throws what the test chose: the
+// action that shows it fails half-way.
+class FailingView : public RecordingView {
+  public:
+    explicit FailingView(std::function<void()> fail) : fail_(std::move(fail)) {}
+    void ShowPlayerInfo(PlayerState player) override {
+        RecordingView::ShowPlayerInfo(std::move(player));
+        ++shows_;
+        if (auto fail = std::exchange(fail_, nullptr)) fail();
+    }
+    int shows() const { return shows_; }
+
+  private:
+    std::function<void()> fail_;  // the worker thread's only
+    std::atomic<int> shows_{0};
+};
+
+// The worker goes before the page or clock that the test made for it,
+// however the test ends.
+struct EndWorker {
+    std::unique_ptr<AccountWorker>& worker;
+    ~EndWorker() { worker.reset(); }
 };
 
 TEST_F(WorkerCoreTest, DueTickAddsJitterOnlyToANonzeroDelay) {
@@ -316,11 +342,7 @@ class NapUntilNudgedClock : public FakeClock {
 
 TEST_F(WorkerCoreTest, ANewTaskOrAStartEndsTheIdleSleepAndAStopEndsItAtOnce) {
     NapUntilNudgedClock napping;
-    // The worker goes before its clock, however the test ends.
-    struct EndWorker {
-        std::unique_ptr<AccountWorker>& worker;
-        ~EndWorker() { worker.reset(); }
-    } endWorker{worker};
+    const EndWorker endWorker{worker};
     worker = std::make_unique<AccountWorker>(
         &view,
         WorkerEnvironment{napping, random, config, resources, boxes, settings(), kShortTimeouts});
@@ -422,6 +444,88 @@ TEST_F(WorkerCoreTest, AWorkerStartedAgainAfterAStopRunsItsTasks) {
         worker->Start();
         EXPECT_TRUE(waitFor([&] { return !worker->HasTask(ActionId::GetMaterialList); })) << run;
         worker->Stop();
+    }
+}
+
+// However the stops before came (before the thread ran, twice, after it
+// ended), Stop uses them up: the next Start takes its task.
+TEST_F(WorkerCoreTest, AStartAfterStopTakesItsTaskWhateverStopsCameBefore) {
+    struct Case {
+        const char* name;
+        std::function<void(AccountWorker&)> stops;
+    };
+    const Case cases[] = {
+        {"asked before the thread ran", [](AccountWorker& w) { w.RequestStop(); }},
+        {"asked twice before the thread ran",
+         [](AccountWorker& w) {
+             w.RequestStop();
+             w.RequestStop();
+         }},
+        {"asked twice while it ran",
+         [](AccountWorker& w) {
+             w.Start();
+             w.RequestStop();
+             w.RequestStop();
+         }},
+        {"asked again after it ended",
+         [](AccountWorker& w) {
+             w.Start();
+             w.RequestStop();
+             w.Join();
+             w.RequestStop();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorker();
+        worker->SetRunState(AccountWorker::kRunning);
+        c.stops(*worker);
+        worker->Stop();
+        worker->AddTask(
+            {ActionId::GetMaterialList, 0, clock.monotonicMs(), 0});  // an id without a handler
+        worker->Start();
+        EXPECT_TRUE(waitFor([&] { return !worker->HasTask(ActionId::GetMaterialList); }));
+        worker->Stop();
+    }
+}
+
+// Whatever an action throws stops the account, with one line saying why;
+// the thread waits on, and a start runs the account afresh.
+TEST_F(WorkerCoreTest, AnActionThatThrowsStopsTheAccountWithALineAndAStartRunsItAgain) {
+    loadWorldTables();  // the user-info action shows the player
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("表格坏了"); },
+         "运行出错，已停止扫描：表格坏了"},
+        {"a POCO exception", [] { throw Poco::DataFormatException("列数不对"); },
+         "运行出错，已停止扫描：Bad data format: 列数不对"},
+        {"anything else", [] { throw 42; }, "运行出错，已停止扫描：unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingView page(c.fail);
+        const EndWorker endWorker{worker};
+        makeWorker(&page);
+        worker->SetRunState(AccountWorker::kRunning);
+        worker->Restart();
+        worker->Start();
+        ASSERT_TRUE(waitFor([&] { return page.stopsShown() == 1; }));
+        EXPECT_EQ(worker->GetRunState(), AccountWorker::kStopped);
+        EXPECT_TRUE(page.logged(c.line));
+        const std::vector<std::string> logs = page.logs();
+        EXPECT_EQ(
+            std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& line) { return line.starts_with("运行出错"); }),
+            1);
+
+        // As the start button does it.
+        worker->Restart();
+        worker->SetRunState(AccountWorker::kRunning);
+        EXPECT_TRUE(waitFor([&] { return page.shows() >= 2; }));
     }
 }
 

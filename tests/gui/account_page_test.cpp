@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "account_page_fixture.h"
@@ -215,6 +216,39 @@ TEST_F(AccountPageTest, StartPauseAndStopButtonsDriveTheWorker) {
         EXPECT_EQ(stopButton->isEnabled(), step.stopEnabled) << step.name;
         EXPECT_EQ(logEntries().front(), std::string("[09:05:07]  ") + step.logLine) << step.name;
     }
+}
+
+// The worker's loop fails while the account runs: the page says why and
+// shows the account stopped, and its start button runs it again.
+TEST_F(AccountPageTest, AWorkerThatFailsShowsStoppedWithItsErrorAndStartsAgain) {
+    // Owned by the clock, which the worker thread may still call once the
+    // test's own variables are gone.
+    auto failNow = std::make_shared<std::atomic<bool>>(false);
+    clock.onSleep = [failNow] {
+        if (failNow->exchange(false)) throw std::runtime_error("桌子塌了");
+    };
+    startPage();
+    AccountWorker& worker = *page->worker();
+    auto* startButton = page->Item<QPushButton>(CWrapDlg::kStartScan);
+    auto* stopButton = page->Item<QPushButton>(CWrapDlg::kStopScan);
+    startButton->click();
+    *failNow = true;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startButton->text() == "开始扫描"; }, 5000));
+    EXPECT_FALSE(stopButton->isEnabled());
+    EXPECT_EQ(worker.GetRunState(), AccountWorker::kStopped);
+    const std::vector<std::string> entries = logEntries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& entry) {
+                                return entry.ends_with("  运行出错，已停止扫描：桌子塌了");
+                            }),
+              1);
+
+    startButton->click();
+    EXPECT_EQ(startButton->text().toStdString(), "暂停扫描");
+    worker.AddTask(
+        {ActionId::GetMaterialList, 0, clock.monotonicMs(), 0});  // an id without a handler
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !worker.HasTask(ActionId::GetMaterialList); }, 5000));
 }
 
 TEST_F(AccountPageTest, AResumeKeepsTheQueueAndAStartAfterAStopRenewsIt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,7 @@ class RecordingView : public AccountView {
     void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) override {
         keep(rooms_, std::move(rooms));
     }
+    void ShowStopped() override { ++stopsShown_; }
 
     std::vector<std::string> logs() const { return read(logs_); }
     bool logged(const std::string& text) const {
@@ -57,6 +59,7 @@ class RecordingView : public AccountView {
     std::optional<StaffState> staff() const { return read(staff_); }
     std::optional<std::vector<ItemEntry>> items() const { return read(items_); }
     std::optional<std::vector<PrivateRoomEntry>> rooms() const { return read(rooms_); }
+    int stopsShown() const { return stopsShown_; }
 
   private:
     template <class T, class V>
@@ -82,4 +85,5 @@ class RecordingView : public AccountView {
     std::optional<StaffState> staff_;
     std::optional<std::vector<ItemEntry>> items_;
     std::optional<std::vector<PrivateRoomEntry>> rooms_;
+    std::atomic<int> stopsShown_{0};
 };

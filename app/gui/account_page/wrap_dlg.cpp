@@ -107,6 +107,7 @@ class PageRelay : public AccountView {
     void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) override {
         relay(&AccountView::ShowPrivateRooms, std::move(rooms));
     }
+    void ShowStopped() override { relay(&AccountView::ShowStopped); }
 
   private:
     template <class... Parameters, class... Arguments>
@@ -228,9 +229,19 @@ void CWrapDlg::OnBnClickedStartScan() {
 void CWrapDlg::OnBnClickedStopScan() {
     if (!worker_) return;
     worker_->SetRunState(AccountWorker::kStopped);
+    ShowStoppedButtons();
+    AppendLog("停止扫描...");
+}
+
+void CWrapDlg::ShowStoppedButtons() {
     SetDlgItemText(kStartScan, "开始扫描");
     EnableDlgItem(kStopScan, false);
-    AppendLog("停止扫描...");
+}
+
+void CWrapDlg::ShowStopped() {
+    updates_.Post([this] {
+        if (worker_ && worker_->GetRunState() == AccountWorker::kStopped) ShowStoppedButtons();
+    });
 }
 
 void CWrapDlg::OnBnClickedOpenGame() {

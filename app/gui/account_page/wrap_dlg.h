@@ -89,6 +89,8 @@ class CWrapDlg : public CDialog, public AccountView {
     void ShowStaff(StaffState staff) override;
     void ShowItems(std::vector<ItemEntry> items) override;
     void ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) override;
+    // Unless a start came since the worker stopped.
+    void ShowStopped() override;
 
   protected:
     bool OnInitDialog() override;
@@ -98,6 +100,9 @@ class CWrapDlg : public CDialog, public AccountView {
 
   private:
     struct Automation;
+
+    // The start button offers a start, the stop button nothing.
+    void ShowStoppedButtons();
 
     WorkerEnvironment environment_;
     WebPageOpener& opener_;
