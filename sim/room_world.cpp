@@ -145,6 +145,27 @@ struct RoomWorld::State {
         State& state_;
     };
 
+    // Counts a guest among those that the parties' pushes reach while its
+    // connection is served, however serving ends.
+    class Seat {
+      public:
+        Seat(State& state, std::shared_ptr<Guest> g) : guest(std::move(g)), state_(state) {
+            std::lock_guard lock(state_.mutex);
+            state_.guests.push_back(guest);
+        }
+        ~Seat() {
+            std::lock_guard lock(state_.mutex);
+            state_.guests.remove(guest);
+        }
+        Seat(const Seat&) = delete;
+        Seat& operator=(const Seat&) = delete;
+
+        const std::shared_ptr<Guest> guest;
+
+      private:
+        State& state_;
+    };
+
     void track(const Poco::Net::StreamSocket& socket) {
         std::lock_guard lock(mutex);
         open.push_back(socket);
@@ -200,9 +221,8 @@ struct RoomWorld::State {
         return true;
     }
 
-    // Called once its first byte is there: the frame has its time from then.
-    bool readFrame(Poco::Net::StreamSocket& socket, std::string& frame) {
-        const Deadline deadline = frameDeadline();
+    // The whole frame by `deadline`.
+    bool readFrame(Poco::Net::StreamSocket& socket, std::string& frame, Deadline deadline) {
         frame.assign(5, '\0');
         if (!readExactly(socket, frame.data(), 5, deadline)) return false;
         std::uint32_t total = 0;
@@ -213,9 +233,9 @@ struct RoomWorld::State {
     }
 
     // Until the client has sent something (or closed); false when the world
-    // stops or the connection fails.
-    bool awaitData(Poco::Net::StreamSocket& socket) {
-        while (!stopping) {
+    // stops, the connection fails or `deadline` passes first.
+    bool awaitData(Poco::Net::StreamSocket& socket, Deadline deadline = Deadline::max()) {
+        while (!stopping && std::chrono::steady_clock::now() < deadline) {
             try {
                 if (socket.poll(kPollSlice, Poco::Net::Socket::SELECT_READ)) return true;
             } catch (const Poco::Exception&) {
@@ -274,15 +294,15 @@ struct RoomWorld::State {
         return true;
     }
 
-    void servePolicy(Poco::Net::StreamSocket socket) {
-        if (!awaitData(socket)) return;
+    void servePolicy(Poco::Net::StreamSocket socket, Deadline firstFrameBy) {
+        if (!awaitData(socket, firstFrameBy)) return;
         PolicyMode mode = PolicyMode::Full;
         std::string file(kPolicyFile);
         Guest guest(socket, limits.frameTimeout);
         {
             const Handling handling(*this);
             std::string request(std::char_traits<char>::length(kPolicyRequest), '\0');
-            if (!readExactly(socket, request.data(), request.size(), frameDeadline())) return;
+            if (!readExactly(socket, request.data(), request.size(), firstFrameBy)) return;
             {
                 std::lock_guard lock(mutex);
                 if (request == kPolicyRequest) ++policyRequests;
@@ -297,25 +317,26 @@ struct RoomWorld::State {
         if (mode != PolicyMode::Full && mode != PolicyMode::ShortThenClose) waitForClose(socket);
     }
 
-    void serveLogin(Poco::Net::StreamSocket socket) {
-        if (!awaitData(socket) || !answerLogin(socket)) return;
+    void serveLogin(Poco::Net::StreamSocket socket, Deadline firstFrameBy) {
+        if (!awaitData(socket, firstFrameBy) || !answerLogin(socket, firstFrameBy)) return;
         // What comes after the login (the leave message before the client
         // moves on) is only noted.
         std::string frame;
         while (awaitData(socket)) {
             const Handling handling(*this);
             DecodedFrame<RoomMessage> message;
-            if (!readFrame(socket, frame)) return;
+            if (!readFrame(socket, frame, frameDeadline())) return;
             if (room::decodeRoomFrame(frame, message)) note(0, message);
         }
     }
 
     // False when the connection is to be closed.
-    bool answerLogin(Poco::Net::StreamSocket& socket) {
+    bool answerLogin(Poco::Net::StreamSocket& socket, Deadline deadline) {
         const Handling handling(*this);
         std::string frame;
         DecodedFrame<RoomLoginMessage> login;
-        if (!readFrame(socket, frame) || !room::decodeRoomLoginFrame(frame, login)) return false;
+        if (!readFrame(socket, frame, deadline) || !room::decodeRoomLoginFrame(frame, login))
+            return false;
         const RoomLoginCmd1* command = login.message->body->case1.get();
         const bool isLogin = login.message->head->commandId == 1 && command &&
                              command->subOp == 0 && command->op && command->op->case0;
@@ -377,23 +398,24 @@ struct RoomWorld::State {
         remember(std::move(note));
     }
 
-    void serveParty(Poco::Net::StreamSocket socket) {
-        auto guest = std::make_shared<Guest>(socket, limits.frameTimeout);
-        {
-            std::lock_guard lock(mutex);
-            guests.push_back(guest);
-        }
+    void serveParty(Poco::Net::StreamSocket socket, Deadline firstFrameBy) {
+        const Seat seat(*this, std::make_shared<Guest>(socket, limits.frameTimeout));
+        Guest& guest = *seat.guest;
         std::string frame;
-        while (awaitData(socket)) {
+        // A guest may be quiet for long between frames, but not before its
+        // first: that one is due whole by `firstFrameBy`, each later one
+        // within the limit of its first byte.
+        Deadline quietUntil = firstFrameBy;
+        while (awaitData(socket, quietUntil)) {
             const Handling handling(*this);
             DecodedFrame<RoomMessage> message;
-            if (!readFrame(socket, frame) || !room::decodeRoomFrame(frame, message)) break;
-            guest->setIdentity(message.qq, message.skey);
-            note(guest->roomNumber, message);
-            if (!guest->mute && !answer(*guest, *message.message)) break;
+            const Deadline frameBy = std::min(quietUntil, frameDeadline());
+            quietUntil = Deadline::max();
+            if (!readFrame(socket, frame, frameBy) || !room::decodeRoomFrame(frame, message)) break;
+            guest.setIdentity(message.qq, message.skey);
+            note(guest.roomNumber, message);
+            if (!guest.mute && !answer(guest, *message.message)) break;
         }
-        std::lock_guard lock(mutex);
-        guests.remove(guest);
     }
 
     // False when the connection is to be closed.
@@ -480,10 +502,12 @@ struct RoomWorld::State {
 
 // Accepts connections on one port and serves each on a thread of its own
 // until the world stops, up to the limits' number at once: one more is
-// closed as soon as it is accepted.
+// closed as soon as it is accepted. Whatever a thread meets, it ends its
+// connection at most, never the process.
 class RoomWorld::Listener {
   public:
-    using Serve = std::function<void(Poco::Net::StreamSocket)>;
+    // Serves one connection, whose first frame is due whole by the deadline.
+    using Serve = std::function<void(Poco::Net::StreamSocket, Deadline)>;
 
     Listener(State& state, std::uint16_t port, Serve serve)
         : state_(state), serve_(std::move(serve)) {
@@ -522,6 +546,8 @@ class RoomWorld::Listener {
                 if (!socket_.poll(kPollSlice, Poco::Net::Socket::SELECT_READ)) continue;
                 const State::Handling handling(state_);
                 Poco::Net::StreamSocket client = socket_.acceptConnection();
+                const Deadline firstFrameBy =
+                    std::chrono::steady_clock::now() + state_.limits.frameTimeout;
                 reapFinished();
                 if (connections_.size() >= state_.limits.connections) {
                     client.close();
@@ -529,21 +555,38 @@ class RoomWorld::Listener {
                 }
                 // Answers go out at once, not held back to be merged.
                 client.setNoDelay(true);
-                state_.track(client);
-                auto done = std::make_shared<std::atomic<bool>>(false);
-                std::thread thread([this, client, done]() mutable {
-                    serve_(client);
-                    state_.untrack(client);
-                    try {
-                        client.shutdown();
-                    } catch (const Poco::Exception&) {
-                    }
-                    client.close();
-                    *done = true;
-                });
-                connections_.push_back({std::move(thread), done});
-            } catch (const Poco::Exception&) {
+                serveOnItsOwnThread(client, firstFrameBy);
+            } catch (...) {
+                // That connection is dropped (a thread or socket to spare
+                // may be missing); the next one is served as before.
             }
+        }
+    }
+
+    void serveOnItsOwnThread(Poco::Net::StreamSocket client, Deadline firstFrameBy) {
+        state_.track(client);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread thread([this, client, firstFrameBy, done]() mutable {
+                try {
+                    serve_(client, firstFrameBy);
+                } catch (...) {
+                    // What the handler met ends its connection only.
+                }
+                state_.untrack(client);
+                // Done before the client can see the end: a client that
+                // saw it finds the place free.
+                *done = true;
+                try {
+                    client.shutdown();
+                } catch (const Poco::Exception&) {
+                }
+                client.close();
+            });
+            connections_.push_back({std::move(thread), done});
+        } catch (...) {
+            state_.untrack(client);
+            throw;
         }
     }
 
@@ -576,12 +619,12 @@ void RoomWorld::start(Ports ports) {
     stop();
     State& s = *state_;
     s.stopping = false;
-    policy_ = std::make_unique<Listener>(s, ports.policy,
-                                         [&s](Poco::Net::StreamSocket c) { s.servePolicy(c); });
-    login_ = std::make_unique<Listener>(s, ports.login,
-                                        [&s](Poco::Net::StreamSocket c) { s.serveLogin(c); });
-    party_ = std::make_unique<Listener>(s, ports.party,
-                                        [&s](Poco::Net::StreamSocket c) { s.serveParty(c); });
+    policy_ = std::make_unique<Listener>(
+        s, ports.policy, [&s](Poco::Net::StreamSocket c, Deadline by) { s.servePolicy(c, by); });
+    login_ = std::make_unique<Listener>(
+        s, ports.login, [&s](Poco::Net::StreamSocket c, Deadline by) { s.serveLogin(c, by); });
+    party_ = std::make_unique<Listener>(
+        s, ports.party, [&s](Poco::Net::StreamSocket c, Deadline by) { s.serveParty(c, by); });
     std::lock_guard lock(s.mutex);
     s.ports = {policy_->port(), login_->port(), party_->port()};
 }

@@ -30,9 +30,11 @@ struct RoomLimits {
     // Connections each server holds at once; more are closed as soon as
     // they are accepted.
     std::size_t connections = 256;
-    // A frame (or the policy request) must arrive whole within this long of
-    // its first byte, however it trickles, and what the server sends must
-    // leave within as long; otherwise the connection is closed.
+    // A connection's first frame (or the policy request) must arrive whole
+    // within this long of the connection's accept, and every later frame
+    // within as long of its first byte, however they trickle; a client may
+    // be quiet for long between frames only. What the server sends must
+    // leave within as long. Otherwise the connection is closed.
     std::chrono::milliseconds frameTimeout{10000};
 };
 

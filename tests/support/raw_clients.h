@@ -68,6 +68,10 @@ class RawClient {
     // answer in time.
     std::string answer() { return receive(std::string::npos); }
 
+    // True when the server closes the connection without sending anything
+    // more; false when it sends or keeps it open for the 5 s this waits.
+    bool closed();
+
     // The status of an HTTP answer (see httpStatus).
     std::string statusLine();
 
@@ -77,11 +81,9 @@ class RawClient {
 
 inline std::string RawClient::statusLine() { return httpStatus(answer()); }
 
-// True when the server closes a new connection without sending a byte,
-// false when it keeps it open for the 2 s this waits.
-inline bool closedUnanswered(std::uint16_t port) {
-    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", port));
-    socket.setReceiveTimeout(Poco::Timespan(2, 0));
+// True when the peer closes `socket` before it sends a byte; false when it
+// sends one or keeps the connection open for the socket's receive time-out.
+inline bool closedWithoutAByte(Poco::Net::StreamSocket& socket) {
     char byte;
     try {
         return socket.receiveBytes(&byte, 1) == 0;
@@ -90,6 +92,16 @@ inline bool closedUnanswered(std::uint16_t port) {
     } catch (const Poco::Exception&) {
         return true;  // reset
     }
+}
+
+inline bool RawClient::closed() { return closedWithoutAByte(socket_); }
+
+// True when the server closes a new connection without sending a byte,
+// false when it keeps it open for the 2 s this waits.
+inline bool closedUnanswered(std::uint16_t port) {
+    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", port));
+    socket.setReceiveTimeout(Poco::Timespan(2, 0));
+    return closedWithoutAByte(socket);
 }
 
 // Slow-loris clients: each sends the first part of its request at once and

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,16 @@ TEST_P(RoomWorldTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     EXPECT_TRUE(servedAgain);
 }
 
+TEST_P(RoomWorldTest, ConnectionsThatSendNothingAreClosedAtTheLimitAndLeaveRoomForOthers) {
+    // The first frame is due 1 s from the connection's accept.
+    startWith({.connections = 3, .frameTimeout = 1s});
+    std::vector<RawClient> idle;
+    for (int i = 0; i < 3; ++i) idle.emplace_back(port());
+    for (RawClient& client : idle) EXPECT_TRUE(client.closed());
+
+    EXPECT_TRUE(served());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Servers, RoomWorldTest,
     ::testing::Values(
@@ -132,5 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                        return session.ParseRoomMessage(frameFrom(client)) != nullptr;
                    }}),
     [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
+
+// Whatever a connection's handler throws ends that connection only: the
+// process goes on, and so does the server.
+TEST(RoomWorldPartyServer, AHandlerThatThrowsEndsItsConnectionOnly) {
+    struct Case {
+        const char* name;
+        sim::RoomPush push;  // made while the join is answered
+    };
+    const Case cases[] = {
+        {"a standard exception",
+         []() -> std::unique_ptr<RoomMessage> { throw std::runtime_error("推送坏了"); }},
+        {"anything else", []() -> std::unique_ptr<RoomMessage> { throw 42; }},
+    };
+    sim::RoomWorld rooms(systemClock());
+    std::vector<sim::RoomWorld::Party> parties(1);
+    parties[0].roomNumber = kParty;
+    for (const Case& c : cases) {
+        parties.emplace_back();
+        parties.back().roomNumber = kParty + static_cast<std::uint32_t>(parties.size()) - 1;
+        parties.back().afterJoin = {c.push};
+    }
+    rooms.setParties(parties);
+    rooms.start();
+    GameSession session;
+    session.SetIdentity(std::to_string(kQq), kSkey, nullptr);
+    const auto join = [&](std::uint32_t roomNumber) {
+        RawClient client(rooms.ports().party);
+        client.send(session.BuildJoinParty("客人", "http://avatar.test/1", roomNumber));
+        return client;
+    };
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        RawClient broken = join(parties[i + 1].roomNumber);
+        EXPECT_TRUE(broken.closed());
+        RawClient guest = join(kParty);
+        EXPECT_NE(session.ParseRoomMessage(frameFrom(guest)), nullptr);
+    }
+}
 
 }  // namespace
