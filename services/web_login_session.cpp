@@ -192,7 +192,7 @@ std::string WebLoginSession::Login(std::string qq, std::string password, std::st
         "%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3Dizone&ptredirect=1&h=1&from_ui=1&dumy=&fp="
         "loginerroralert"
         "&action=21-38-12026497&g=1&t=1&dummy=";
-    const std::string reply = receivedText(httpClient_->Get(address));
+    const std::string reply = receivedText(httpClient_->Get(address, kMaxReplyBytes));
     skey_ = httpClient_->GetCookie("skey");
     return reply;
 }

@@ -138,6 +138,32 @@ TEST_F(WebLoginSessionTest, TheReplyIsUtf8WhateverThePlatformSends) {
     }
 }
 
+// A login reply is a line of script: a longer body is not read, and the
+// login fails as with no reply at all.
+TEST_F(WebLoginSessionTest, ABodyLongerThanALoginReplyCanNeedIsNoReply) {
+    const std::string call = sim::LoginReplyText("19", "", "请稍后再试", "");
+    std::string hostile;
+    while (hostile.size() < 1024 * 1024) hostile += "ptuiCB('";
+    const struct {
+        std::string body;
+        bool read;
+    } cases[] = {
+        {call + std::string(WebLoginSession::kMaxReplyBytes - call.size(), ' '), true},
+        {call + std::string(WebLoginSession::kMaxReplyBytes + 1 - call.size(), ' '), false},
+        {hostile, false},
+    };
+    for (const auto& c : cases) {
+        server.handle("/login", [&](const sim::HttpExchange&, sim::HttpReply& reply) {
+            reply.body = c.body;
+        });
+        WebLoginSession login = session();
+        const std::string reply = login.Login("10001", "secret", "abcd");
+        EXPECT_EQ(reply.empty(), !c.read) << c.body.size();
+        EXPECT_EQ(ParseLoginReply(reply).has_value(), c.read) << c.body.size();
+        EXPECT_EQ(login.GetLastError(), "") << c.body.size();
+    }
+}
+
 TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty) {
     WebLoginSession wrong = session();
     wrong.SetUin("10001");
