@@ -72,6 +72,6 @@ struct LoginReply {
     std::string message;  // the platform's words to the user
 };
 
-// Nothing when the text is not of that form, or when the pattern gives up
-// on it.
+// Nothing when no line of the text holds such a call. Linear in the text's
+// length, whatever the text.
 std::optional<LoginReply> ParseLoginReply(const std::string& reply);
