@@ -3,11 +3,13 @@
 #include <Poco/Format.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/NumberParser.h>
-#include <Poco/RegularExpression.h>
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -71,6 +73,27 @@ std::string receivedText(const std::string& bytes) {
     return isValidUtf8(bytes) ? bytes : cp936ToUtf8(bytes);
 }
 
+// The call ptuiCB('…','…','…','…','…', '…'); on one line, in one pass: the
+// first call on the line, each field up to the first end of field after it,
+// so a field may hold the separators of those after it. Where that fails,
+// no later call or end of field on the line can do better: its fields would
+// only end further on. No field spans lines.
+std::optional<LoginReply> parseLoginCall(std::string_view line) {
+    static constexpr std::string_view kCall = "ptuiCB('";
+    static constexpr std::string_view kFieldEnds[] = {"','", "','", "','", "','", "', '", "');"};
+    std::size_t at = line.find(kCall);
+    if (at == std::string_view::npos) return std::nullopt;
+    at += kCall.size();
+    std::string_view fields[std::size(kFieldEnds)];
+    for (std::size_t i = 0; i < std::size(kFieldEnds); ++i) {
+        const std::size_t end = line.find(kFieldEnds[i], at);
+        if (end == std::string_view::npos) return std::nullopt;
+        fields[i] = line.substr(at, end - at);
+        at = end + kFieldEnds[i].size();
+    }
+    return LoginReply{std::string(fields[0]), std::string(fields[2]), std::string(fields[4])};
+}
+
 std::string percentEncode(const std::string& text) {
     std::string encoded;
     Poco::URI::encode(text, "!#$&'()*+,/:;=?@[]", encoded);
@@ -86,17 +109,13 @@ std::string LoginPasswordValue(const std::string& passwordBytes, std::uint64_t q
 }
 
 std::optional<LoginReply> ParseLoginReply(const std::string& reply) {
-    static const Poco::RegularExpression pattern(
-        R"(ptuiCB\('(.*?)','(.*?)','(.*?)','(.*?)','(.*?)', '(.*?)'\);)");
-    std::vector<std::string> parts;
-    try {
-        if (pattern.split(reply, parts) < 7) return std::nullopt;
-    } catch (const Poco::Exception&) {
-        // The matcher gives up on texts that would take it too long (from
-        // about 1,000 bytes of separators with no ending).
-        return std::nullopt;
+    std::string_view rest(reply);
+    for (;;) {
+        const std::size_t lineEnd = rest.find('\n');
+        if (auto parsed = parseLoginCall(rest.substr(0, lineEnd))) return parsed;
+        if (lineEnd == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(lineEnd + 1);
     }
-    return LoginReply{parts[1], parts[3], parts[5]};
 }
 
 WebLoginSession::WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts,
@@ -179,7 +198,7 @@ std::string WebLoginSession::Login(std::string qq, std::string password, std::st
         "%2Fqzone%2Fv5%2Floginsucc.html%3Fpara%3Dizone&ptredirect=1&h=1&from_ui=1&dumy=&fp="
         "loginerroralert"
         "&action=21-38-12026497&g=1&t=1&dummy=";
-    const std::string reply = receivedText(httpClient_->Get(address));
+    const std::string reply = receivedText(httpClient_->Get(address, kMaxReplyBytes));
     skey_ = httpClient_->GetCookie("skey");
     return reply;
 }

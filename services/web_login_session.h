@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class HttpClient;
 // and out are UTF-8.
 class WebLoginSession {
   public:
+    // A login reply is a line of script; a longer body is not read.
+    static constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
     explicit WebLoginSession(const InstallationSettings& settings, ConnectionTimeouts timeouts = {},
                              const Clock& clock = systemClock());
     ~WebLoginSession();
@@ -28,8 +32,8 @@ class WebLoginSession {
     bool Check();
     std::string GetCaptchaImage();
     // The platform's reply; "" when nothing could be sent (GetLastError()
-    // says why) or nothing came back. `password` is the typed one or a
-    // stored digest (32 hex characters).
+    // says why), nothing came back or more than a login reply can need.
+    // `password` is the typed one or a stored digest (32 hex characters).
     std::string Login(std::string qq, std::string password, std::string verifyCode);
 
     std::string GetUin() const { return uin_; }
@@ -69,6 +73,6 @@ struct LoginReply {
     std::string message;  // the platform's words to the user
 };
 
-// Nothing when the text is not of that form, or when the pattern gives up
-// on it.
+// Nothing when no line of the text holds such a call. Linear in the text's
+// length, whatever the text.
 std::optional<LoginReply> ParseLoginReply(const std::string& reply);

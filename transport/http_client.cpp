@@ -93,12 +93,22 @@ std::string HttpClient::Get(std::string address, std::size_t bodyLimit) {
     return Request(GET, std::move(address), {}, {}, bodyLimit);
 }
 
+std::string HttpClient::PlainGet(std::string address, std::size_t bodyLimit) {
+    return perform(Style::Plain, GET, address, {}, {}, bodyLimit);
+}
+
 std::string HttpClient::Request(int method, std::string address, HeaderList headers,
                                 std::string body, std::size_t bodyLimit) {
+    return perform(Style::Browser, method, address, headers, body, bodyLimit);
+}
+
+std::string HttpClient::perform(Style style, int method, const std::string& address,
+                                const HeaderList& headers, const std::string& body,
+                                std::size_t bodyLimit) {
     lastError_.clear();
     stopped_ = false;
     try {
-        return exchange(method, address, headers, body, bodyLimit);
+        return exchange(style, method, address, headers, body, bodyLimit);
     } catch (const ExchangeStopped& e) {
         lastError_ = e.displayText();
         stopped_ = true;
@@ -112,8 +122,9 @@ std::string HttpClient::Request(int method, std::string address, HeaderList head
     return {};
 }
 
-std::string HttpClient::exchange(int method, const std::string& address, const HeaderList& headers,
-                                 const std::string& body, std::size_t bodyLimit) {
+std::string HttpClient::exchange(Style style, int method, const std::string& address,
+                                 const HeaderList& headers, const std::string& body,
+                                 std::size_t bodyLimit) {
     const Poco::URI uri(address);
     std::string target = uri.getPathAndQuery();
     if (target.empty()) target = "/";
@@ -125,12 +136,17 @@ std::string HttpClient::exchange(int method, const std::string& address, const H
         method == POST ? Poco::Net::HTTPRequest::HTTP_POST : Poco::Net::HTTPRequest::HTTP_GET,
         target, Poco::Net::HTTPMessage::HTTP_1_1);
     for (const auto& [name, value] : headers) request.add(name, value);
+    // Also for a plain request: a session without keep-alive would add
+    // "Connection: close" of its own.
     session.setKeepAlive(true);
-    request.setKeepAlive(true);
-    request.set("User-Agent", kUserAgent);
-    // No cookie for this host: no Cookie header at all.
-    if (const auto cookies = cookieJar_.cookiesFor(uri.getHost(), requestPath); !cookies.empty())
-        request.setCookies(cookies);
+    if (style == Style::Browser) {
+        request.setKeepAlive(true);
+        request.set("User-Agent", kUserAgent);
+        // No cookie for this host: no Cookie header at all.
+        if (const auto cookies = cookieJar_.cookiesFor(uri.getHost(), requestPath);
+            !cookies.empty())
+            request.setCookies(cookies);
+    }
 
     std::ostream& out = session.sendRequest(request);
     if (method == POST) out.write(body.data(), static_cast<std::streamsize>(body.size()));

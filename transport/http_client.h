@@ -9,7 +9,8 @@
 #include "transport/cookie_jar.h"
 
 // The program's one HTTP client: browser-like requests, a cookie jar of its
-// own that is sent back with every later request, gzip bodies inflated.
+// own that is sent back with every later request, gzip bodies inflated; and
+// plain GETs, which send no header but Host.
 class HttpClient {
   public:
     enum Method { GET = 0, POST = 1 };
@@ -27,6 +28,10 @@ class HttpClient {
     std::string Request(int method, std::string address, HeaderList headers, std::string body,
                         std::size_t bodyLimit = kMaxBodyBytes);
     std::string Get(std::string address, std::size_t bodyLimit = kMaxBodyBytes);
+    // A GET with no header but Host: no User-Agent, no Connection, no
+    // Cookie (a reply's cookies still go into the jar). Deadline, framing
+    // checks and body limits as Get.
+    std::string PlainGet(std::string address, std::size_t bodyLimit = kMaxBodyBytes);
     // Value of the oldest jar entry with exactly this name; "" when none.
     std::string GetCookie(std::string name) const;
 
@@ -38,8 +43,14 @@ class HttpClient {
     const CookieJar& cookieJar() const { return cookieJar_; }
 
   private:
-    std::string exchange(int method, const std::string& address, const HeaderList& headers,
-                         const std::string& body, std::size_t bodyLimit);
+    // What a request carries besides its own headers: Browser, keep-alive,
+    // the User-Agent and the jar's cookies; Plain, nothing.
+    enum class Style { Browser, Plain };
+
+    std::string perform(Style style, int method, const std::string& address,
+                        const HeaderList& headers, const std::string& body, std::size_t bodyLimit);
+    std::string exchange(Style style, int method, const std::string& address,
+                         const HeaderList& headers, const std::string& body, std::size_t bodyLimit);
 
     CookieJar cookieJar_;
     ConnectionTimeouts timeouts_;

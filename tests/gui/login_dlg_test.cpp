@@ -271,22 +271,29 @@ TEST_F(LoginDlgTest, AReplyWithoutAVerdictIsNoSuccess) {
     EXPECT_EQ(login.result(), QDialog::Accepted);
 }
 
-// A reply on which the reply pattern gives up is no verdict either; the
-// dialog stays.
-TEST_F(LoginDlgTest, AReplyThePatternGivesUpOnIsNoSuccess) {
+// A call that never ends is no verdict either, nor a hostile reply longer
+// than any login reply; the dialog stays.
+TEST_F(LoginDlgTest, AReplyThatNeverEndsIsNoSuccess) {
     CLoginDlg& login = openLogin();
     typeNumber(kPlain);
     login.OnCbnKillfocusAccount();
     EXPECT_TRUE(waitUntil([&] { return !login.CheckingCaptcha(); }));
     login.Item<QLineEdit>(CLoginDlg::kPassword)->setText("demo");
-    server.handle("/login", [](const sim::HttpExchange&, sim::HttpReply& reply) {
-        reply.body = "ptuiCB('";
-        for (int i = 0; i < 1000; ++i) reply.body += "','";
-    });
-    logIn();
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{"登录失败，未收到登录服务器的有效回复。"});
-    EXPECT_TRUE(login.isVisible());
-    EXPECT_NE(login.result(), QDialog::Accepted);
+    const auto repeated = [](std::string text, const std::string& unit, std::size_t size) {
+        while (text.size() < size) text += unit;
+        return text;
+    };
+    std::vector<std::string> shown;
+    for (const std::string& body :
+         {repeated("ptuiCB('", "','", 3000), repeated("", "ptuiCB('", 1024 * 1024)}) {
+        server.handle("/login",
+                      [&](const sim::HttpExchange&, sim::HttpReply& reply) { reply.body = body; });
+        logIn();
+        shown.push_back("登录失败，未收到登录服务器的有效回复。");
+        EXPECT_EQ(shownTexts(), shown);
+        EXPECT_TRUE(login.isVisible());
+        EXPECT_NE(login.result(), QDialog::Accepted);
+    }
 }
 
 // The game carries a QQ number in 32 bits. A larger one, typed or chosen

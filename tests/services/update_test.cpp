@@ -252,6 +252,45 @@ TEST_F(UpdateTest, AStopEndsATricklingDownloadAtOnce) {
     EXPECT_EQ(filesOf(work.path()), std::vector<std::string>{"kuvo"});
 }
 
+// The archive and its signature come by plain GETs: no browser headers and
+// no cookie, not even one the archive's reply set; the ceiling and the
+// exchange deadline hold as for every request.
+TEST_F(UpdateTest, TheDownloadIsAPlainGetHeldToItsCeilingAndDeadline) {
+    const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
+    host.publish(41, archive);
+    server.handle("/kuvo/update.zip", [&](const sim::HttpExchange&, sim::HttpReply& reply) {
+        reply.body = archive;
+        reply.cookies.emplace_back("session", "archive");
+    });
+    UpdateDownloadJob capped = job();
+    capped.archiveCeiling = archive.size() - 1;
+    EXPECT_EQ(InstallUpdate(capped, stop), UpdateOutcome::DownloadFailed);
+    EXPECT_EQ(readFile(work / "kuvo"), "old program");
+    capped.archiveCeiling = archive.size();
+    EXPECT_EQ(InstallUpdate(capped, stop), UpdateOutcome::Installed);
+
+    const auto requests = server.receivedRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    const char* const paths[] = {"/kuvo/update.zip", "/kuvo/update.zip", "/kuvo/update.zip.sig"};
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].method, "GET");
+        EXPECT_EQ(requests[i].path, paths[i]);
+        std::vector<std::string> names;
+        for (const auto& header : requests[i].headers) names.push_back(header.first);
+        EXPECT_EQ(names, std::vector<std::string>{"Host"}) << paths[i];
+    }
+
+    RawHttpPeer trickling([](RawHttpPeer::Link& link) {
+        link.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        while (link.send("x") && link.pause(100ms)) {
+        }
+    });
+    UpdateDownloadJob slow = job();
+    slow.updateUrl = trickling.url("/kuvo.zip");
+    slow.timeouts = {30s, 30s, 30s, 1s};
+    EXPECT_EQ(InstallUpdate(slow, stop), UpdateOutcome::DownloadFailed);
+}
+
 TEST_F(UpdateTest, AnArchiveCutShortOrBadlyFramedIsRefused) {
     const std::string archive = sim::makeZipArchive({{"kuvo", "new program"}});
     const std::string half = archive.substr(0, archive.size() / 2);

@@ -3,6 +3,8 @@
 #include <Poco/MD5Engine.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <regex>
 
 #include "platform/code_page.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 std::string md5Hex(const std::string& text) {
     Poco::MD5Engine engine;
@@ -140,6 +143,32 @@ TEST_F(WebLoginSessionTest, TheReplyIsUtf8WhateverThePlatformSends) {
     }
 }
 
+// A login reply is a line of script: a longer body is not read, and the
+// login fails as with no reply at all.
+TEST_F(WebLoginSessionTest, ABodyLongerThanALoginReplyCanNeedIsNoReply) {
+    const std::string call = sim::LoginReplyText("19", "", "请稍后再试", "");
+    std::string hostile;
+    while (hostile.size() < 1024 * 1024) hostile += "ptuiCB('";
+    const struct {
+        std::string body;
+        bool read;
+    } cases[] = {
+        {call + std::string(WebLoginSession::kMaxReplyBytes - call.size(), ' '), true},
+        {call + std::string(WebLoginSession::kMaxReplyBytes + 1 - call.size(), ' '), false},
+        {hostile, false},
+    };
+    for (const auto& c : cases) {
+        server.handle("/login", [&](const sim::HttpExchange&, sim::HttpReply& reply) {
+            reply.body = c.body;
+        });
+        WebLoginSession login = session();
+        const std::string reply = login.Login("10001", "secret", "abcd");
+        EXPECT_EQ(reply.empty(), !c.read) << c.body.size();
+        EXPECT_EQ(ParseLoginReply(reply).has_value(), c.read) << c.body.size();
+        EXPECT_EQ(login.GetLastError(), "") << c.body.size();
+    }
+}
+
 TEST_F(WebLoginSessionTest, RefusalsLeaveTheSkeyEmpty) {
     WebLoginSession wrong = session();
     wrong.SetUin("10001");
@@ -228,29 +257,81 @@ TEST_F(WebLoginSessionTest, TheLoginAddressIsSentWholeAsExpected) {
     }
 }
 
-TEST(ParseLoginReply, ReadsCodeAddressAndMessageOfTheSixFields) {
-    const std::string succeeded = sim::LoginReplyText(
-        "0", "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone", "登录成功！", "玩家");
-    const auto parsed = ParseLoginReply("<script>" + succeeded + "</script>");
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->code, "0");
-    EXPECT_EQ(parsed->address, "http://127.0.0.1/qzone/v5/loginsucc.html?para=izone");
-    EXPECT_EQ(parsed->message, "登录成功！");
-    // A message may carry the field separator itself.
-    EXPECT_EQ(ParseLoginReply(sim::LoginReplyText("19", "", "a','b", "")).value().message, "a','b");
+TEST(ParseLoginReply, ReadsCodeAddressAndMessageOfTheFirstCallThatEnds) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::optional<std::array<std::string, 3>> read;  // code, address, message
+    };
+    const std::string call = sim::LoginReplyText("0", "http://a/b?c=d", "登录成功！", "玩家");
+    const Case cases[] = {
+        {"in a page", "<script>" + call + "</script>", {{"0", "http://a/b?c=d", "登录成功！"}}},
+        {"empty fields", "ptuiCB('','','','','', '');", {{"", "", ""}}},
+        {"bytes after the call", call + "');\n'", {{"0", "http://a/b?c=d", "登录成功！"}}},
+        // A field ends at the first end of field after it, so a field may
+        // hold what ends the fields after it.
+        {"separator in the message",
+         sim::LoginReplyText("19", "", "a','b", ""),
+         {{"19", "", "a','b"}}},
+        {"seven fields, the blank last",
+         "ptuiCB('0','1','a','3','m','x', 'n');",
+         {{"0", "a", "m','x"}}},
+        {"seven fields, the blank before the sixth",
+         "ptuiCB('0','1','a','3','m', 'n', 'o');",
+         {{"0", "a", "m"}}},
+        {"ending of the sixth in the fifth",
+         "ptuiCB('0','1','a','3','m');', 'n');",
+         {{"0", "a", "m');"}}},
+        {"a blank after the first",
+         "ptuiCB('0', '1','a','3','m','x', 'n');",
+         {{"0', '1", "3", "x"}}},
+        {"no escapes", R"(ptuiCB('0','1','a','3','it\'s\', 'n');)", {{"0", "a", R"(it\'s\)"}}},
+        {"carriage return, tab and zero in fields",
+         "ptuiCB('0\r','1','a\t','3','m\0', 'n');"s,
+         {{"0\r", "a\t", "m\0"s}}},
+        // A call opened earlier on the line reads a later one into its first
+        // field.
+        {"a call inside the first field",
+         "ptuiCB('x " + call,
+         {{"x ptuiCB('0", "http://a/b?c=d", "登录成功！"}}},
+        {"two calls",
+         call + sim::LoginReplyText("3", "", "no", ""),
+         {{"0", "http://a/b?c=d", "登录成功！"}}},
+        {"after a line with a call that does not end",
+         "ptuiCB('0','1','a'\n" + call,
+         {{"0", "http://a/b?c=d", "登录成功！"}}},
+
+        {"nothing", "", std::nullopt},
+        {"five fields", "ptuiCB('0','1','a','3', 'm');", std::nullopt},
+        {"no blank before the sixth", "ptuiCB('0','0','a','0','b','c');", std::nullopt},
+        {"no semicolon", "ptuiCB('0','0','a','0','b', 'c')", std::nullopt},
+        {"double quotes", R"(ptuiCB("0","0","a","0","b", "c");)", std::nullopt},
+        {"blank after the parenthesis", "ptuiCB( '0','0','a','0','b', 'c');", std::nullopt},
+        {"a field across lines", "ptuiCB('0','0','a\n','0','b', 'c');", std::nullopt},
+        {"a line break before the end", "ptuiCB('0','0','a','0','b', 'c'\n);", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseLoginReply(c.reply);
+        EXPECT_EQ(parsed.has_value(), c.read.has_value()) << c.name;
+        if (!parsed || !c.read) continue;
+        EXPECT_EQ(parsed->code, (*c.read)[0]) << c.name;
+        EXPECT_EQ(parsed->address, (*c.read)[1]) << c.name;
+        EXPECT_EQ(parsed->message, (*c.read)[2]) << c.name;
+    }
 }
 
-// Some texts make the pattern give up rather than decide; they are no reply
-// either, and no failure of the matcher may escape.
-TEST(ParseLoginReply, NothingForOtherForms) {
-    std::string undecided = "ptuiCB('";
-    for (int i = 0; i < 1000; ++i) undecided += "','";
+// Texts that open the call again and again but never end it are no reply,
+// however long.
+TEST(ParseLoginReply, NothingForCallsThatNeverEnd) {
+    const auto repeated = [](const std::string& head, const std::string& unit) {
+        std::string text = head;
+        while (text.size() < 1024 * 1024) text += unit;
+        return text;
+    };
     for (const std::string& reply : {
-             std::string(),
-             std::string("ptuiCB('0','0','a','0','b','c');"),  // no blank before the sixth
-             std::string("ptuiCB('0','0','a','0','b', 'c')"),
-             std::string("ptuiCB('0','0','a\n','0','b', 'c');"),
-             undecided,
+             repeated("", "ptuiCB('"),
+             repeated("ptuiCB('", "','"),
+             repeated("", "ptuiCB('0','0','0','0','0'"),
          })
         EXPECT_FALSE(ParseLoginReply(reply)) << reply.substr(0, 40);
 }

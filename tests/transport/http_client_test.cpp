@@ -83,6 +83,25 @@ TEST_F(HttpClientTest, SendsBrowserHeadersAndNoCookieHeaderWithAnEmptyJar) {
     EXPECT_TRUE(client.lastError().empty());
 }
 
+// A plain GET carries only Host, even with cookies for the host in the
+// jar, and is held to its body limit.
+TEST_F(HttpClientTest, APlainGetSendsNoHeaderButHost) {
+    cookiesToSet = {cookie("skey", "A")};
+    ASSERT_EQ(client.Get(url("/set")), "ok");
+    EXPECT_EQ(client.PlainGet(url("/echo")), "hello");
+    const auto request = lastRequest();
+    EXPECT_EQ(request.method, "GET");
+    std::vector<std::string> names;
+    for (const auto& header : request.headers) names.push_back(header.first);
+    EXPECT_EQ(names, std::vector<std::string>{"Host"});
+
+    EXPECT_EQ(client.PlainGet(url("/echo"), 4), "");
+    EXPECT_FALSE(client.lastError().empty());
+    // The jar is still there for the next browser-like request.
+    client.Get(url("/echo"));
+    EXPECT_EQ(lastRequest().cookie("skey"), "A");
+}
+
 TEST_F(HttpClientTest, PostsTheBodyExactlyAsGiven) {
     const std::string body("a\0b\xFF", 4);
     client.Request(HttpClient::POST, url("/echo"), {{"Content-Length", "4"}}, body);

@@ -329,7 +329,7 @@ void CLoginDlg::StartLogin() {
         // number the last check was for.
         session_.SetUin(qq);
         LoginOutcome outcome;
-        outcome.reply = session_.Login(qq, password, code);
+        outcome.reply = ParseLoginReply(session_.Login(qq, password, code));
         outcome.lastError = session_.GetLastError();
         if (StopSignal::currentRequested()) return;
         results_.Post([this, outcome = std::move(outcome)] { FinishLogin(outcome); });
@@ -346,8 +346,7 @@ void CLoginDlg::FinishLogin(const LoginOutcome& outcome) {
 }
 
 bool CLoginDlg::TakeLoginReply(const LoginOutcome& outcome) {
-    const std::string& reply = outcome.reply;
-    const auto parsed = ParseLoginReply(reply);
+    const auto& parsed = outcome.reply;
     if (!parsed) {
         // Nothing sent (the session says why), or no verdict came back.
         ShowMessage(outcome.lastError.empty() ? "登录失败，未收到登录服务器的有效回复。"

@@ -96,8 +96,9 @@ class CLoginDlg : public CDialog {
         std::string picture;     // the captcha picture's bytes otherwise
     };
     struct LoginOutcome {
-        std::string reply;      // UTF-8
-        std::string lastError;  // UTF-8
+        // Read on the session's thread, as a hostile reply may be long.
+        std::optional<LoginReply> reply;  // UTF-8
+        std::string lastError;            // UTF-8
     };
 
     // Controls to members (true) or members to controls (false).
