@@ -22,7 +22,19 @@ constexpr auto kNowOnTheWire = static_cast<std::uint32_t>(kNow);
 // followed as the server names it, and only one that no game gives (up to
 // the far end of what the fields hold) is held to the bound; every duration
 // prints whole, no count wraps.
-class ServerFiguresTest : public ClubTest {};
+class ServerFiguresTest : public ClubTest {
+  protected:
+    // A club of the world's account as `edit` leaves it, read by the worker,
+    // with the jitter fixed and the log empty.
+    void openClub(const std::function<void(sim::GameAccount&)>& edit) {
+        world.addAccount(kQq, kSkey);
+        world.editAccount(kQq, edit);
+        makeClub();
+        readAccount();
+        random.value = kJitterMs;
+        view.clearLogs();
+    }
+};
 
 TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) {
     struct Case {
@@ -118,12 +130,7 @@ TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clock.setWallSeconds(kNow);
-        world.addAccount(kQq, kSkey);
-        world.editAccount(kQq, c.edit);
-        makeClub();
-        readAccount();
-        random.value = kJitterMs;
-        view.clearLogs();
+        openClub(c.edit);
 
         const std::uint64_t start = clock.monotonicMs();
         c.act(*worker);
@@ -180,12 +187,7 @@ TEST_F(ServerFiguresTest, ALongServerWaitIsFollowedOnceAndTheActionComesBackAtIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.addAccount(kQq, kSkey);
-        world.editAccount(kQq, c.edit);
-        makeClub();
-        readAccount();
-        random.value = kJitterMs;
-        view.clearLogs();
+        openClub(c.edit);
         const std::size_t requestsBefore = world.requests().size();
         const auto sent = [&] {
             const std::vector<Request> requests = world.requests();
