@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,12 @@ void CDialog::KillTimer(int id) {
     if (found == timers_.end()) return;
     killTimer(found->second);
     timers_.erase(found);
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    // Left unhandled, the key travels up the parents to the window.
+    if (template_.child && event->matches(QKeySequence::Cancel)) return event->ignore();
+    QDialog::keyPressEvent(event);
 }
 
 void CDialog::timerEvent(QTimerEvent* event) {

@@ -37,12 +37,15 @@ class CDialog : public QDialog {
   protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int /*id*/) {}
-    // Enter and Escape end the dialog; a page overrides them to stay.
+    // Enter and Escape end a window. A page (a child template) never sees
+    // Escape: it goes on to the window the page sits in, whichever control
+    // inside had the focus.
     virtual void OnOK() { QDialog::accept(); }
     virtual void OnCancel() { QDialog::reject(); }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
+    void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
   private:

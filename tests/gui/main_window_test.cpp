@@ -10,10 +10,12 @@
 #include <iterator>
 #include <thread>
 
+#include "app/gui/account_page/list_pages.h"
 #include "app/gui/account_page/wrap_dlg.h"
 #include "app/gui/settings/setting_dlg.h"
 #include "main_window_fixture.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/tab_sheet.h"
 #include "platform/ui/web_browser.h"
 #include "tests/gui/posted_events.h"
 
@@ -264,6 +266,41 @@ TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
     EXPECT_EQ(rowsOf(*list), std::vector<std::string>{"10001|登录成功"});
     EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
     EXPECT_FALSE(accounts.Find(kPlain)->isHidden());
+}
+
+// Escape anywhere in the window does what it does on the account list: it
+// asks whether to end the program. Inside an account page, in each of its
+// tabs and its log, it hides nothing.
+TEST_F(MainWindowTest, EscapeInsideAnAccountPageAsksToExitAndHidesNothing) {
+    CKuvoDlg& window = open();
+    queueLogin(kPlain, "demo");
+    window.OnTimer(CKuvoDlg::kLoginTimer);
+    CWrapDlg* page = accounts.Find(kPlain);
+    ASSERT_NE(page, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    CTabSheet* tabs = page->tabs();
+    // Where a click leaves the keyboard: the list of a list page; the main
+    // information holds nothing that takes it, so the keys reach the page.
+    std::vector<std::pair<int, QWidget*>> places;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        auto* listPage = dynamic_cast<CListPage*>(tabs->widget(tab));
+        places.push_back({tab, listPage ? listPage->List() : tabs->widget(tab)});
+    }
+    places.push_back({0, page->GetDlgItem(CWrapDlg::kLog)});
+    std::size_t asked = 0;
+    for (const auto& [tab, place] : places) {
+        SCOPED_TRACE(place->objectName().toStdString() + " in tab " + std::to_string(tab));
+        tabs->setCurrentIndex(tab);
+        boxes.setNextAnswer(MessageBoxAnswer::No);
+        QTest::keyClick(place, Qt::Key_Escape);
+        ASSERT_EQ(boxes.shown().size(), ++asked);
+        EXPECT_EQ(boxes.shown().back().text, "您确定要退出吗？");
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_TRUE(tabs->widget(tab)->isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, WithoutAnAccountNothingOffersToActAndTheTitleIsTheProgramsName) {

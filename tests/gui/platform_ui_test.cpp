@@ -288,6 +288,34 @@ TEST(TextMenus, EditBoxesAndTheReadOnlyWebViewOfferTheirContextMenusInChinese) {
 
 DialogTemplate pageTemplate(int id) { return {id, {100, 60}, true, {}}; }
 
+TEST(Dialog, EscapeInsideAPageEndsTheWindowAndLeavesThePageShown) {
+    CountingDialog window(sampleTemplate(), nullptr);
+    window.Create();
+    // A page within a page, as a tab page sits in an account page.
+    DialogTemplate outerTemplate = sampleTemplate();
+    outerTemplate.child = true;
+    DialogTemplate innerTemplate = pageTemplate(201);
+    innerTemplate.controls = {{1010, K::ListView, "", QRect(2, 2, 90, 50)}};
+    CDialog outer(outerTemplate, &window);
+    CDialog inner(innerTemplate, &outer);
+    outer.Create();
+    inner.Create();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (QWidget* place :
+         {inner.GetDlgItem(1010), static_cast<QWidget*>(&inner), outer.GetDlgItem(1004)}) {
+        SCOPED_TRACE(place->objectName().toStdString());
+        window.show();
+        window.setResult(QDialog::Accepted);
+        QTest::keyClick(place, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), QDialog::Rejected);
+        EXPECT_FALSE(outer.isHidden());
+        EXPECT_FALSE(inner.isHidden());
+    }
+}
+
 TEST(TabSheet, HoldsSixteenPagesAndShowsTheClickedOne) {
     CTabSheet sheet(nullptr);
     std::vector<std::unique_ptr<CDialog>> pages;

@@ -94,9 +94,6 @@ class CWrapDlg : public CDialog, public AccountView {
 
   protected:
     bool OnInitDialog() override;
-    // The page stays on Enter and Escape.
-    void OnOK() override {}
-    void OnCancel() override {}
 
   private:
     struct Automation;
