@@ -230,6 +230,12 @@ TEST_F(MainWindowTest, AnAccountAlreadyLoggedInIsNotLoggedInTwice) {
 
 TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
     CKuvoDlg& window = open();
+    // Without a selection.
+    window.OnBnClickedLogoff();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "请先选择要注销的号码。");
+    EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
+
     queueLogin(kPlain, "demo");
     queueLogin(kCaptcha, "demo", [](CLoginDlg& login) {
         login.Item<QLineEdit>(CLoginDlg::kVerifyCode)->setText("KVWX");
@@ -238,12 +244,9 @@ TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
     window.OnTimer(CKuvoDlg::kLoginTimer);
     CListCtrl* list = window.AccountList();
     EXPECT_EQ(rowsOf(*list), (std::vector<std::string>{"10002|登录成功", "10001|登录成功"}));
-
-    // Without a selection.
-    window.OnBnClickedLogoff();
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "请先选择要注销的号码。");
-    EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
+    // The account shown, the first by number, is the one selected.
+    EXPECT_EQ(window.SelectedRow(), 1);
+    EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
 
     // Selecting a row shows its page.
     list->selectRow(0);
@@ -266,6 +269,118 @@ TEST_F(MainWindowTest, NewRowsGoOnTopAndLogOffTakesTheSelectedOne) {
     EXPECT_EQ(rowsOf(*list), std::vector<std::string>{"10001|登录成功"});
     EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - 10001");
     EXPECT_FALSE(accounts.Find(kPlain)->isHidden());
+}
+
+// Three accounts on the list, logged in in the order of their numbers, so
+// the newest is on top. Whichever is logged off, the account whose number
+// sorts first is shown, and its row is the one selected; a click on the
+// other row then shows that one.
+TEST_F(MainWindowTest, AfterALogOffTheSelectedRowIsThePageShown) {
+    const struct {
+        std::vector<std::string> accounts;
+        std::string loggedOff;
+        std::string shown;
+    } cases[] = {
+        {{"10001", "10006", "10007"}, "10007", "10001"},  // the top row
+        {{"20001", "20006", "20007"}, "20006", "20001"},  // a middle row
+        {{"30001", "30006", "30007"}, "30001", "30006"},  // the bottom row, shown before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loggedOff);
+        window.reset();
+        CKuvoDlg& window = open();
+        for (const std::string& qq : c.accounts) {
+            login.addAccount({qq, "demo"});
+            queueLogin(qq, "demo");
+            window.OnTimer(CKuvoDlg::kLoginTimer);
+        }
+        CListCtrl* list = window.AccountList();
+        ASSERT_EQ(list->GetItemCount(), 3);
+        const auto rowOf = [&](const std::string& qq) {
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                if (list->GetItemText(row, 0) == qq) return row;
+            return -1;
+        };
+        // The row highlighted, the row the window's buttons act on, the
+        // page shown and the number in the title are the same account's.
+        const auto expectSelectedAndShown = [&](const std::string& qq) {
+            const QModelIndexList selected = list->selectionModel()->selectedRows();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(list->GetItemText(selected[0].row(), 0), qq);
+            EXPECT_EQ(window.SelectedRow(), selected[0].row());
+            EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + qq);
+            for (const std::string& account : c.accounts) {
+                if (CWrapDlg* page = accounts.Find(account)) {
+                    EXPECT_EQ(page->isHidden(), account != qq) << account;
+                }
+            }
+        };
+
+        list->selectRow(rowOf(c.loggedOff));
+        boxes.setNextAnswer(MessageBoxAnswer::Yes);
+        window.OnBnClickedLogoff();
+        ASSERT_EQ(accounts.Find(c.loggedOff), nullptr);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        expectSelectedAndShown(c.shown);
+
+        const std::string other = list->GetItemText(rowOf(c.shown) == 0 ? 1 : 0, 0);
+        list->selectRow(rowOf(other));
+        expectSelectedAndShown(other);
+        // The next log-off asks about the account shown.
+        boxes.setNextAnswer(MessageBoxAnswer::No);
+        window.OnBnClickedLogoff();
+        EXPECT_EQ(boxes.shown().back().text, "您确定要注销号码<" + other + ">吗？");
+    }
+}
+
+// A login shows the account whose number sorts first, whichever row was
+// selected: the selection moves to it, or goes when that is the blank page
+// (whose "9999" sorts before "99999998").
+TEST_F(MainWindowTest, AfterALoginTheSelectedRowIsThePageShown) {
+    const struct {
+        std::vector<std::string> before;
+        std::string selected;
+        std::string loggedIn;
+        std::string shown;  // "": the blank page, nothing selected
+    } cases[] = {
+        {{"10001", "10002"}, "10002", "10003", "10001"},
+        {{"99999998"}, "99999998", "99999999", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loggedIn);
+        window.reset();
+        CKuvoDlg& window = open();
+        for (const std::string& qq : c.before) {
+            login.addAccount({qq, "demo"});
+            queueLogin(qq, "demo");
+            window.OnTimer(CKuvoDlg::kLoginTimer);
+        }
+        CListCtrl* list = window.AccountList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(row, 0) == c.selected) list->selectRow(row);
+        ASSERT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + c.selected);
+
+        login.addAccount({c.loggedIn, "demo"});
+        queueLogin(c.loggedIn, "demo");
+        window.OnTimer(CKuvoDlg::kLoginTimer);
+        ASSERT_EQ(list->GetItemText(0, 0), c.loggedIn);
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        if (c.shown.empty()) {
+            EXPECT_TRUE(selected.empty());
+            EXPECT_EQ(window.SelectedRow(), -1);
+            EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta");
+            EXPECT_FALSE(accounts.Find("9999")->isHidden());
+            window.OnBnClickedLogoff();
+            EXPECT_EQ(boxes.shown().back().text, "请先选择要注销的号码。");
+            continue;
+        }
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(list->GetItemText(selected[0].row(), 0), c.shown);
+        EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + c.shown);
+        boxes.setNextAnswer(MessageBoxAnswer::No);
+        window.OnBnClickedLogoff();
+        EXPECT_EQ(boxes.shown().back().text, "您确定要注销号码<" + c.shown + ">吗？");
+    }
 }
 
 // Escape anywhere in the window does what it does on the account list: it

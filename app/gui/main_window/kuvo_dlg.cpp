@@ -158,6 +158,19 @@ void CKuvoDlg::ShowAccount(const std::string& qq) {
     // The blank page belongs to no account.
     setWindowTitle(QString::fromStdString(
         qq == kBlankPage ? std::string(kTitle) : Poco::format("%s - %s", std::string(kTitle), qq)));
+    // The row selected is the page's, whoever chose the page; the blank page
+    // has none. Selecting a row that is not selected yet comes back here
+    // once more, through OnAccountItemChanged.
+    CListCtrl* list = AccountList();
+    selectedRow_ = -1;
+    for (int row = 0; row < list->GetItemCount() && selectedRow_ < 0; ++row)
+        if (list->GetItemText(row, 0) == qq) selectedRow_ = row;
+    if (selectedRow_ < 0)
+        list->clearSelection();
+    else
+        list->selectionModel()->setCurrentIndex(
+            list->model()->index(selectedRow_, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void CKuvoDlg::OnTimer(int id) {
@@ -257,6 +270,9 @@ void CKuvoDlg::OnBnClickedLogoff() {
         reaper_.Retire(std::move(client->second));
         loginClients_.erase(client);
     }
+    // Nothing selected or current first: the list would select a neighbour
+    // of its own while the row goes, handing us a row about to move.
+    AccountList()->selectionModel()->clear();
     AccountList()->DeleteItem(selectedRow_);
     ShowAccount(environment_.accounts.FirstUin());
 }

@@ -66,7 +66,8 @@ class CKuvoDlg : public CDialog {
 
     // A page for an account, placed in the page area and shown.
     std::unique_ptr<CWrapDlg> CreateAccountPage();
-    // Shows the account's page alone and names it in the title.
+    // Shows the account's page alone, names it in the title and selects its
+    // row (none for the blank page).
     void ShowAccount(const std::string& qq);
 
     CListCtrl* AccountList() const;
