@@ -310,9 +310,8 @@ void CWrapDlg::ShowTasks(TaskQueue tasks, std::uint64_t nowMs) {
         rows.push_back(
             {rowNumber(rows.size()), task.GetActionName(), countdown(task.dueTick, nowMs)});
     }
-    updates_.Post([list = taskPage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
-    });
+    updates_.Post(
+        [this, rows = std::move(rows)]() mutable { taskPage_->List()->SetRows(std::move(rows)); });
 }
 
 void CWrapDlg::ShowWines(std::vector<WineStoreEntry> wines) {
@@ -323,9 +322,8 @@ void CWrapDlg::ShowWines(std::vector<WineStoreEntry> wines) {
                         Poco::format("%d / %d", static_cast<int>(wine.stock),
                                      static_cast<int>(wine.capacity))});
     }
-    updates_.Post([list = winePage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
-    });
+    updates_.Post(
+        [this, rows = std::move(rows)]() mutable { winePage_->List()->SetRows(std::move(rows)); });
 }
 
 void CWrapDlg::ShowFriends(std::vector<FriendEntry> friends) {
@@ -334,8 +332,8 @@ void CWrapDlg::ShowFriends(std::vector<FriendEntry> friends) {
         rows.push_back({rowNumber(rows.size()), Poco::format("%u", entry.qqNumber), entry.name,
                         Poco::format("%u", entry.level), Poco::format("%u", entry.luxury)});
     }
-    updates_.Post([list = friendsPage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
+    updates_.Post([this, rows = std::move(rows)]() mutable {
+        friendsPage_->List()->SetRows(std::move(rows));
     });
 }
 
@@ -346,9 +344,8 @@ void CWrapDlg::ShowStaff(StaffState staff) {
         rows.push_back({rowNumber(role), kRoleNames[role], staff.hiredName[role],
                         FormatDuration(staff.remainingSeconds[role])});
     }
-    updates_.Post([list = hirePage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
-    });
+    updates_.Post(
+        [this, rows = std::move(rows)]() mutable { hirePage_->List()->SetRows(std::move(rows)); });
 }
 
 void CWrapDlg::ShowItems(std::vector<ItemEntry> items) {
@@ -357,9 +354,8 @@ void CWrapDlg::ShowItems(std::vector<ItemEntry> items) {
         rows.push_back(
             {rowNumber(rows.size()), item.name, item.category, Poco::format("%u", item.count)});
     }
-    updates_.Post([list = itemPage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
-    });
+    updates_.Post(
+        [this, rows = std::move(rows)]() mutable { itemPage_->List()->SetRows(std::move(rows)); });
 }
 
 void CWrapDlg::ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) {
@@ -370,7 +366,6 @@ void CWrapDlg::ShowPrivateRooms(std::vector<PrivateRoomEntry> rooms) {
                         room.guestId > 0 ? "接待中" : "空闲",
                         FormatDuration(room.remainingSeconds)});
     }
-    updates_.Post([list = guestPage_->List(), rows = std::move(rows)]() mutable {
-        list->SetRows(std::move(rows));
-    });
+    updates_.Post(
+        [this, rows = std::move(rows)]() mutable { guestPage_->List()->SetRows(std::move(rows)); });
 }

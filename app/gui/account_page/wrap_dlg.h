@@ -29,7 +29,8 @@ class WebPageOpener;
 //
 // As an AccountView it may be called from any thread: each call stamps or
 // copies what it shows and hands it to the user-interface thread, never
-// waiting for it. Destroying the page never waits for its worker either: the
+// waiting for it; only there are the page's windows, tab pages and lists
+// looked up. Destroying the page never waits for its worker either: the
 // worker is asked to stop and handed to the reaper, which destroys it once
 // its threads have ended; nothing it shows after the page went arrives.
 class CWrapDlg : public CDialog, public AccountView {
