@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What only the user interface can do, asked for by code that has none.
@@ -17,9 +18,13 @@ class MessageBoxSeam {
 
 class WebPageOpener {
   public:
+    using Failed = std::function<void()>;
+
     virtual ~WebPageOpener() = default;
-    // False when no browser could be asked.
-    virtual bool openWebPage(const std::string& url) = 0;
+    // False when no browser could be asked. When it could, nothing waits for
+    // it; should it fail, `failed` (when set) is called later on the
+    // user-interface thread.
+    virtual bool openWebPage(const std::string& url, Failed failed) = 0;
 };
 
 class ProcessEnder {

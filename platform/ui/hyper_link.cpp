@@ -43,7 +43,7 @@ void CHyperLink::SetTooltipText(const std::string& text) {
 int CHyperLink::OpenUrl() {
     // Only web addresses go to the browser: a link text may be a plain word.
     if (!openOnClick_ || !IsWebAddress(linkText_) || !opener_) return -1;
-    return opener_->openWebPage(linkText_) ? 0 : -1;
+    return opener_->openWebPage(linkText_, {}) ? 0 : -1;
 }
 
 QColor CHyperLink::TextColour() const {

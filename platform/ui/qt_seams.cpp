@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -59,21 +61,6 @@ MessageBoxAnswer answerOf(int button) {
     }
 }
 
-class DesktopWebPageOpener : public WebPageOpener {
-  public:
-    bool openWebPage(const std::string& url) override {
-        if (!IsWebAddress(url)) return false;
-        const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-        if (onUserInterfaceThread()) return QDesktopServices::openUrl(address);
-        if (!QCoreApplication::instance()) return false;
-        requests_.Post([address] { QDesktopServices::openUrl(address); });
-        return true;
-    }
-
-  private:
-    UiThreadQueue requests_;
-};
-
 }  // namespace
 
 MessageBoxAnswer QtMessageBox::show(const std::string& caption, const std::string& text,
@@ -95,8 +82,60 @@ MessageBoxAnswer QtMessageBox::show(const std::string& caption, const std::strin
     return MessageBoxAnswer::Ok;
 }
 
+ProgramWebPageOpener::ProgramWebPageOpener(std::string program) : program_(std::move(program)) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && started_.thread() != application->thread())
+        started_.moveToThread(application->thread());
+}
+
+ProgramWebPageOpener::~ProgramWebPageOpener() = default;
+
+bool ProgramWebPageOpener::openWebPage(const std::string& url, Failed failed) {
+    if (!IsWebAddress(url) || !QCoreApplication::instance()) return false;
+    const QString program = QStandardPaths::findExecutable(QString::fromStdString(program_));
+    if (program.isEmpty()) return false;
+    const QString address =
+        QString::fromUtf8(QUrl(QString::fromStdString(url), QUrl::StrictMode).toEncoded());
+    if (onUserInterfaceThread())
+        run(program, address, std::move(failed));
+    else
+        requests_.Post([this, program, address, failed = std::move(failed)] {
+            run(program, address, failed);
+        });
+    return true;
+}
+
+void ProgramWebPageOpener::run(const QString& program, const QString& address, Failed failed) {
+    auto* process = new QProcess(&started_);
+    // The browser may outlive the program and write as it likes: it gets
+    // the program's own output and no pipe of ours.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    const auto ended = [process, failed = std::move(failed)](bool succeeded) {
+        process->deleteLater();
+        if (!succeeded && failed) failed();
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [ended](QProcess::ProcessError error) {
+                         // Any other error comes with a `finished`.
+                         if (error == QProcess::FailedToStart) ended(false);
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [ended](int exitCode, QProcess::ExitStatus status) {
+                         ended(status == QProcess::NormalExit && exitCode == 0);
+                     });
+    process->start(program, {address});
+}
+
+bool ProgramWebPageOpener::Busy() const {
+    const QList<QProcess*> started = started_.findChildren<QProcess*>();
+    return std::any_of(started.begin(), started.end(), [](const QProcess* process) {
+        return process->state() != QProcess::NotRunning;
+    });
+}
+
 WebPageOpener& desktopWebPageOpener() {
-    static DesktopWebPageOpener opener;
+    static ProgramWebPageOpener opener("xdg-open");
     return opener;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <string>
 
 #include "platform/seams.h"
@@ -23,8 +25,35 @@ class QtMessageBox : public MessageBoxSeam {
     UiThreadQueue notices_;
 };
 
-// Opens http and https addresses in the desktop's web browser, from any
-// thread; anything else is refused.
+// Opens http and https addresses, from any thread, by running `program`
+// (looked up on the PATH) with the address as its one argument; anything
+// else is refused, and so is every address while the program is missing.
+// Nothing waits for the program, which may run as long as the browser it
+// starts: its end is learnt on the user-interface thread, and it failed
+// when it could not start, exited with a status other than 0 or was killed.
+// A program still running when the opener goes is killed; the browser it
+// started stays.
+class ProgramWebPageOpener : public WebPageOpener {
+  public:
+    explicit ProgramWebPageOpener(std::string program);
+    ~ProgramWebPageOpener() override;
+
+    bool openWebPage(const std::string& url, Failed failed) override;
+    // Whether a program it started has not ended yet. User-interface thread.
+    bool Busy() const;
+
+  private:
+    void run(const QString& program, const QString& address, Failed failed);
+
+    std::string program_;
+    // The parent of the programs started; it lives on the user-interface
+    // thread.
+    QObject started_;
+    // Goes before `started_`: what it still holds starts nothing.
+    UiThreadQueue requests_;
+};
+
+// The desktop's web browser, through "xdg-open".
 WebPageOpener& desktopWebPageOpener();
 
 // Whether the text is an absolute http or https address with a host.

@@ -59,16 +59,17 @@ class AccountPageTest : public ::testing::Test {
     AccountPageTest()
         : workingDirectory(dir.path()), clock(morning()), config(dir / "config.xml", dir.path()) {}
 
-    CWrapDlg& makePage() {
+    // The page opens web pages through `pageOpener`, or else `opener`.
+    CWrapDlg& makePage(WebPageOpener* pageOpener = nullptr) {
         InstallationSettings settings;
         settings.gameWebHost = "game.test";
         page = std::make_unique<CWrapDlg>(
             nullptr, WorkerEnvironment{clock, random, config, resources, boxes, settings, {}},
-            opener, reaper);
+            pageOpener ? *pageOpener : opener, reaper);
         return *page;
     }
-    CWrapDlg& startPage() {
-        EXPECT_TRUE(makePage().Start(kQqText, kSkey, &client));
+    CWrapDlg& startPage(WebPageOpener* pageOpener = nullptr) {
+        EXPECT_TRUE(makePage(pageOpener).Start(kQqText, kSkey, &client));
         return *page;
     }
 

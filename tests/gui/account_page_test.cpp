@@ -16,6 +16,7 @@
 #include "account_page_fixture.h"
 #include "app/gui/account_page/list_pages.h"
 #include "platform/code_page.h"
+#include "platform/ui/qt_seams.h"
 #include "platform/ui/tab_sheet.h"
 #include "tests/gui/posted_events.h"
 #include "tests/support/action_id_print.h"
@@ -282,6 +283,30 @@ TEST_F(AccountPageTest, OpenGameOpensTheGamePageOfTheInstallationsWebHost) {
     EXPECT_EQ(boxes.shown()[0].caption, "温馨提示");
     EXPECT_EQ(boxes.shown()[0].text, "无法打开游戏页面，请确认本机已安装网页浏览器。");
     EXPECT_EQ(boxes.shown()[0].buttons, MessageBoxButtons::Ok);
+}
+
+// The desktop's opener may be there and still fail (no browser behind it);
+// the user hears so as when there is none, and only then.
+TEST_F(AccountPageTest, OpenGameSaysSoWhenTheOpenerAskedFails) {
+    const struct {
+        const char* program;
+        bool told;
+    } cases[] = {{"false", true}, {"true", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::size_t shownBefore = boxes.shown().size();
+        ProgramWebPageOpener programOpener(c.program);
+        startPage(&programOpener).Item<QPushButton>(CWrapDlg::kOpenGame)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !programOpener.Busy(); }, 5000));
+        const auto shown = boxes.shown();
+        ASSERT_EQ(shown.size(), shownBefore + (c.told ? 1 : 0));
+        if (c.told) {
+            EXPECT_EQ(shown.back().caption, "温馨提示");
+            EXPECT_EQ(shown.back().text, "无法打开游戏页面，请确认本机已安装网页浏览器。");
+            EXPECT_EQ(shown.back().buttons, MessageBoxButtons::Ok);
+        }
+        page.reset();
+    }
 }
 
 TEST_F(AccountPageTest, LinesOfFiftyCharactersShowWholeAndSplitLinesShowTheWholeLineAsTooltip) {

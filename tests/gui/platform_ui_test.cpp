@@ -15,9 +15,13 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "platform/ui/tab_sheet.h"
 #include "platform/ui/web_browser.h"
 #include "tests/support/platform_doubles.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -431,7 +436,84 @@ TEST(WebAddress, OnlyAbsoluteHttpAndHttpsAddresses) {
     EXPECT_FALSE(IsWebAddress("file:///tmp/x.html"));
     EXPECT_FALSE(IsWebAddress("http:///path"));
     EXPECT_FALSE(IsWebAddress("http://a b/"));
-    EXPECT_FALSE(desktopWebPageOpener().openWebPage("file:///etc/passwd"));
+    EXPECT_FALSE(desktopWebPageOpener().openWebPage("file:///etc/passwd", {}));
+}
+
+// A program standing in for the desktop's opener: it writes how many
+// arguments it got and the first one to "arguments" beside itself, then ends
+// as `ending` says.
+std::string writeOpener(const TempDir& dir, const std::string& name, const std::string& ending) {
+    const std::filesystem::path script = dir / name;
+    std::ofstream(script)
+        << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments\"\n"
+        << ending << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script.string();
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Only a program that ends with a failure is reported, on the window's
+// thread, which nothing held meanwhile; the address is the one argument.
+TEST(ProgramWebPageOpener, TellsOfAProgramThatFailsAndOfNoOtherOnTheWindowsThread) {
+    const struct {
+        const char* ending;
+        bool fails;
+    } cases[] = {
+        {"exit 0", false},
+        {"exit 3", true},
+        {"kill -9 $$", true},
+    };
+    // Nothing in it is read by a shell.
+    const std::string url = "http://game.test/game.html?a=1&b=$(id);c";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        TempDir dir;
+        ProgramWebPageOpener opener(writeOpener(dir, "opener", c.ending));
+        int failures = 0;
+        QThread* toldOn = nullptr;
+        ASSERT_TRUE(opener.openWebPage(url, [&] {
+            ++failures;
+            toldOn = QThread::currentThread();
+        }));
+        EXPECT_EQ(failures, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Busy(); }, 5000));
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+        if (c.fails) {
+            EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+        }
+        EXPECT_EQ(fileText(dir / "arguments"), "1|" + url);
+    }
+}
+
+TEST(ProgramWebPageOpener, ACallFromAnotherThreadStartsTheProgramOnTheWindowsThread) {
+    TempDir dir;
+    ProgramWebPageOpener opener(writeOpener(dir, "opener", "exit 4"));
+    bool asked = false;
+    QThread* toldOn = nullptr;
+    std::thread caller([&] {
+        asked =
+            opener.openWebPage("https://game.test/", [&] { toldOn = QThread::currentThread(); });
+    });
+    caller.join();
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldOn != nullptr; }, 5000));
+    EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(fileText(dir / "arguments"), "1|https://game.test/");
+}
+
+TEST(ProgramWebPageOpener, WithoutTheProgramOrForAnythingButAWebAddressNothingIsAsked) {
+    TempDir dir;
+    ProgramWebPageOpener missing((dir / "no-such-opener").string());
+    EXPECT_FALSE(missing.openWebPage("http://game.test/", [] { ADD_FAILURE(); }));
+    ProgramWebPageOpener opener(writeOpener(dir, "opener", "exit 0"));
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "game.test/game.html"})
+        EXPECT_FALSE(opener.openWebPage(url, [] { ADD_FAILURE(); })) << url;
+    EXPECT_FALSE(opener.Busy());
+    EXPECT_FALSE(std::filesystem::exists(dir / "arguments"));
 }
 
 QMessageBox* shownBox() {

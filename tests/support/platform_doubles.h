@@ -47,7 +47,7 @@ class ScriptedMessageBox : public MessageBoxSeam {
 // Records the pages asked for; with `browserMissing` none opens.
 class RecordingWebPageOpener : public WebPageOpener {
   public:
-    bool openWebPage(const std::string& url) override {
+    bool openWebPage(const std::string& url, Failed) override {
         opened.push_back(url);
         return !browserMissing;
     }

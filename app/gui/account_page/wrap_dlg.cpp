@@ -245,10 +245,16 @@ void CWrapDlg::ShowStopped() {
 }
 
 void CWrapDlg::OnBnClickedOpenGame() {
+    // No browser to ask and a browser that fails are the same to the user.
+    // The message boxes outlive the page, which may be gone by the failure.
+    const WebPageOpener::Failed tellNoBrowser = [&boxes = environment_.messageBoxes] {
+        boxes.show(kCaption, "无法打开游戏页面，请确认本机已安装网页浏览器。",
+                   MessageBoxButtons::Ok);
+    };
     // Built from the installation's settings alone.
-    if (!opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html"))
-        environment_.messageBoxes.show(kCaption, "无法打开游戏页面，请确认本机已安装网页浏览器。",
-                                       MessageBoxButtons::Ok);
+    if (!opener_.openWebPage("http://" + environment_.settings.gameWebHost + "/game.html",
+                             tellNoBrowser))
+        tellNoBrowser();
 }
 
 void CWrapDlg::AppendLog(std::string text) {

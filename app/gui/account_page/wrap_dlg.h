@@ -53,7 +53,8 @@ class CWrapDlg : public CDialog, public AccountView {
 
     // `opener` opens the game's web page; `reaper` ends the worker once the
     // page goes. Both, and whatever the worker uses, must outlive the page and
-    // everything the reaper holds.
+    // everything the reaper holds; the message boxes also what the opener
+    // still runs, as a browser that fails is told of through them.
     CWrapDlg(QWidget* parent, WorkerEnvironment environment, WebPageOpener& opener, Reaper& reaper);
     ~CWrapDlg() override;
 
@@ -73,7 +74,8 @@ class CWrapDlg : public CDialog, public AccountView {
 
     void OnBnClickedStartScan();
     void OnBnClickedStopScan();
-    // Tells the user when no web browser could be asked.
+    // Tells the user when no web browser could be asked or the one asked
+    // failed.
     void OnBnClickedOpenGame();
 
     // Null before Start.
