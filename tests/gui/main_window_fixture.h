@@ -123,6 +123,13 @@ class MainWindowTest : public ::testing::Test {
     void queueLogin(const std::string& qq, const std::string& password,
                     std::function<void(CLoginDlg&)> beforeOk = {}, bool scanAfterLogin = false);
 
+    // A new account of the web login ("demo"), logged in through the dialog.
+    void logInNewAccount(CKuvoDlg& shown, const std::string& qq) {
+        login.addAccount({qq, "demo"});
+        queueLogin(qq, "demo");
+        shown.OnTimer(CKuvoDlg::kLoginTimer);
+    }
+
     static void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

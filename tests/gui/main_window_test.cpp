@@ -290,9 +290,7 @@ TEST_F(MainWindowTest, AfterALogOffTheSelectedRowIsThePageShown) {
         window.reset();
         CKuvoDlg& window = open();
         for (const std::string& qq : c.accounts) {
-            login.addAccount({qq, "demo"});
-            queueLogin(qq, "demo");
-            window.OnTimer(CKuvoDlg::kLoginTimer);
+            logInNewAccount(window, qq);
         }
         CListCtrl* list = window.AccountList();
         ASSERT_EQ(list->GetItemCount(), 3);
@@ -351,18 +349,14 @@ TEST_F(MainWindowTest, AfterALoginTheSelectedRowIsThePageShown) {
         window.reset();
         CKuvoDlg& window = open();
         for (const std::string& qq : c.before) {
-            login.addAccount({qq, "demo"});
-            queueLogin(qq, "demo");
-            window.OnTimer(CKuvoDlg::kLoginTimer);
+            logInNewAccount(window, qq);
         }
         CListCtrl* list = window.AccountList();
         for (int row = 0; row < list->GetItemCount(); ++row)
             if (list->GetItemText(row, 0) == c.selected) list->selectRow(row);
         ASSERT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + c.selected);
 
-        login.addAccount({c.loggedIn, "demo"});
-        queueLogin(c.loggedIn, "demo");
-        window.OnTimer(CKuvoDlg::kLoginTimer);
+        logInNewAccount(window, c.loggedIn);
         ASSERT_EQ(list->GetItemText(0, 0), c.loggedIn);
         const QModelIndexList selected = list->selectionModel()->selectedRows();
         if (c.shown.empty()) {
