@@ -27,8 +27,9 @@ constexpr std::size_t kReadStep = 8192;
 constexpr std::uint64_t kSignatureCeiling = 1024;
 
 // A plain GET (no header but Host) through the program's client, under its
-// exchange deadline and framing checks; the body is refused past `limit`. A stop of `stop` ends it
-// within a fraction of a second, whichever thread it runs on.
+// exchange deadline and framing checks; the body is refused past `limit`. A
+// stop of `stop` ends it within a fraction of a second, whichever thread it
+// runs on.
 UpdateOutcome fetch(const std::string& url, std::uint64_t limit, const ConnectionTimeouts& timeouts,
                     const StopSignal& stop, std::string& body) {
     const StopSignal::Scope answersTo(stop);

@@ -11,8 +11,8 @@
 
 #include "main_window_fixture.h"
 #include "platform/ui/web_browser.h"
-#include "tests/gui/posted_events.h"
 #include "sim/zip_writer.h"
+#include "tests/gui/posted_events.h"
 #include "tests/support/raw_http_peer.h"
 
 namespace {
