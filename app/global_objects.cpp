@@ -1,12 +1,12 @@
 #include "app/global_objects.h"
 
-#include "app/gui/main_window/qq_manager.h"
-#include "app/gui/palvane_app.h"
 #include "automation/res_manager.h"
 #include "automation/scheduled_task.h"
-#include "protocol/error_map.h"
-#include "protocol/macros.h"
+#include "gui/main_window/qq_manager.h"
+#include "gui/palvane_app.h"
 #include "services/game_config.h"
+#include "wire/error_map.h"
+#include "wire/macros.h"
 
 CPalvaneApp& CreateGlobalObjects() {
     CErrorMap::GetInstance();

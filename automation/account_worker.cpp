@@ -14,10 +14,10 @@
 #include "automation/res_manager.h"
 #include "platform/clock.h"
 #include "platform/exception_text.h"
-#include "protocol/qq_number.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+#include "wire/qq_number.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "automation/action_context.h"
 #include "automation/random_source.h"
 #include "automation/scheduled_task.h"
+#include "http/connection_timeouts.h"
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
 #include "platform/stoppable_thread.h"
-#include "transport/connection_timeouts.h"
 
 class CGameConfig;
 class CResManager;

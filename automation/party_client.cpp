@@ -17,11 +17,11 @@
 #include "automation/account_view.h"
 #include "automation/random_source.h"
 #include "platform/clock.h"
-#include "protocol/macros.h"
 #include "records/room/room_login_cmd1.h"
 #include "services/game_config.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+#include "wire/macros.h"
 
 namespace {
 

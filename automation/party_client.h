@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "http/connection_timeouts.h"
 #include "platform/installation_settings.h"
 #include "platform/stop_signal.h"
-#include "protocol/macros.h"
-#include "transport/connection_timeouts.h"
+#include "wire/macros.h"
 
 class AccountView;
 class CGameConfig;

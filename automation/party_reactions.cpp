@@ -9,7 +9,6 @@
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
-#include "protocol/macros.h"
 #include "records/room/envelopes.h"
 #include "records/room/room_cmd11.h"
 #include "records/room/room_cmd2.h"
@@ -18,6 +17,7 @@
 #include "records/room/room_cmd5.h"
 #include "services/user_config.h"
 #include "transport/game_session.h"
+#include "wire/macros.h"
 
 namespace {
 

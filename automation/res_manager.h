@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "automation/account_state.h"
-#include "protocol/singleton.h"
+#include "wire/singleton.h"
 
 struct ResTables;
 struct ResTable5Row;

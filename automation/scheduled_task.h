@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "automation/action_id.h"
-#include "protocol/singleton.h"
+#include "wire/singleton.h"
 
 // One queued game action of an account.
 struct ScheduledTask {

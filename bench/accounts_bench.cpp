@@ -32,6 +32,7 @@
 #include "automation/account_worker.h"
 #include "automation/res_manager.h"
 #include "bench/quiet_page.h"
+#include "http/http_client.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "records/tables/tables.h"
@@ -39,7 +40,6 @@
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "transport/game_session.h"
-#include "transport/http_client.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "protocol/package_buffer.h"
 #include "record_content.h"
 #include "records/core/game_message.h"
 #include "records/room/envelopes.h"
@@ -17,6 +16,7 @@
 #include "records/tables/tables.h"
 #include "tests/records/tables_filling.h"
 #include "tests/support/record_filler.h"
+#include "wire/package_buffer.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <string>
 
-#include "app/gui/login/login_dlg.h"
 #include "bench/quiet_page.h"
-#include "platform/ui/list_controls.h"
+#include "gui/login/login_dlg.h"
 #include "services/game_config.h"
 #include "tests/support/temp_dir.h"
+#include "ui/list_controls.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "bench/quiet_page.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
-#include "protocol/error_map.h"
-#include "protocol/macros.h"
 #include "services/game_config.h"
 #include "sim/room_world.h"
+#include "wire/error_map.h"
+#include "wire/macros.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "record_content.h"
 
-#include "protocol/record.h"
+#include "wire/record.h"
 
 namespace {
 

@@ -21,17 +21,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "gui/account_page/wrap_dlg.h"
+#include "http/http_client.h"
 #include "platform/clock.h"
 #include "platform/reaper.h"
-#include "platform/ui/qt_seams.h"
-#include "platform/ui/tab_sheet.h"
 #include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
-#include "transport/http_client.h"
+#include "ui/qt_seams.h"
+#include "ui/tab_sheet.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <string>
 
-#include "protocol/package_buffer.h"
 #include "protocol/package_codec.h"
 #include "records/tables/tables.h"
 #include "services/game_config.h"
@@ -17,6 +16,7 @@
 #include "sim/zip_writer.h"
 #include "tests/support/record_filler.h"
 #include "tests/support/temp_dir.h"
+#include "wire/package_buffer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "protocol/package_buffer.h"
+#include "wire/package_buffer.h"
 
 // What decoded from `size` bytes must pack again at the version it was read
 // at, and those bytes must read back into a record that packs to the same

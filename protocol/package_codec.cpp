@@ -1,6 +1,6 @@
 #include "protocol/package_codec.h"
 
-#include "protocol/message_frame.h"
+#include "wire/message_frame.h"
 
 template <class Frame, class Message>
 PackageCodec<Frame, Message>::PackageCodec()

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "protocol/error_map.h"
-#include "protocol/macros.h"
-#include "protocol/package_buffer.h"
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/room/envelopes.h"
+#include "wire/error_map.h"
+#include "wire/macros.h"
+#include "wire/package_buffer.h"
 
 // Packs one message into the bytes of one frame of its channel and reads
 // frames back into messages. The identity (QQ number and skey) lives in the

@@ -1,7 +1,7 @@
-#include "protocol/message_frame.h"
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/room/envelopes.h"
+#include "wire/message_frame.h"
 
 int32_t MessageFrameA::pack(PackageBuffer& buf, uint32_t cutVer) const {
     return frame::Pack(buf, cutVer, kNewest, head.get(), message.get());

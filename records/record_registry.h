@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "protocol/record.h"
+#include "wire/record.h"
 
 // Every generated record and union type, grouped by schema file.
 struct RecordTypeInfo {

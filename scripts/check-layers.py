@@ -1,69 +1,71 @@
 #!/usr/bin/env python3
-"""Fails when a hand-written file includes a header of a layer above its own.
+"""Fails when a hand-written file includes a header that its library may not use.
 
-The program's folders form layers, lowest first; a file may include headers of
-its own layer and of the layers below it, never above. The local world (sim/)
-stands beside the program: it may use the lowest layer only, and no layer may
-use it. Tests, tools, benchmarks and fuzz targets sit on top of everything.
-Run from anywhere: `scripts/check-layers.py`.
+Every library of the program has a top-level folder of its own. A folder may
+include its own headers and those of the folders it builds on, directly or
+through others (USES below, which follows the libraries' link order); nothing
+else, and the folders' graph must have no cycle. The local world (sim/) stands
+beside the program: it builds on the protocol and the platform, and nothing of
+the program uses it. Tests, tools, benchmarks and fuzz targets sit on top of
+everything. Run from anywhere: `scripts/check-layers.py`.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = [
-    ("base", ["platform", "protocol", "records"]),
-    ("transport", ["transport"]),
-    ("services", ["services"]),
-    ("automation", ["automation"]),
-    ("ui", ["platform/ui"]),
-    ("program", ["app"]),
-]
-WORLD = "sim"
+# folder: the folders it builds on directly
+USES = {
+    "platform": [],
+    "wire": [],
+    "records": ["wire"],
+    "protocol": ["records"],
+    "http": ["platform"],
+    "transport": ["http", "protocol"],
+    "services": ["transport"],
+    "automation": ["services"],
+    "ui": ["platform"],
+    "gui": ["ui", "automation"],
+    "app": ["gui"],
+    "sim": ["protocol", "platform"],
+}
 ON_TOP = ["tests", "tools", "bench", "fuzz"]
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
+def reachable(folder, path=()):
+    """The folders a folder may include, itself among them; fails on a cycle."""
+    if folder in path:
+        raise SystemExit("layers: the folders use each other: " + " -> ".join(path + (folder,)))
+    found = {folder}
+    for used in USES[folder]:
+        found |= reachable(used, path + (folder,))
+    return found
+
+
 def folder_of(path):
-    """The layer folder a project path belongs to (the longest that matches)."""
-    folders = [f for _, fs in LAYERS for f in fs] + [WORLD] + ON_TOP
-    matches = [f for f in folders if path == f or path.startswith(f + "/")]
-    return max(matches, key=len) if matches else None
-
-
-def rank(folder):
-    for index, (_, folders) in enumerate(LAYERS):
-        if folder in folders:
-            return index
-    return None
-
-
-def allowed(source_folder, header_folder):
-    if source_folder in ON_TOP or header_folder is None:
-        return True
-    if source_folder == WORLD:
-        return header_folder == WORLD or rank(header_folder) == 0
-    if header_folder == WORLD or header_folder in ON_TOP:
-        return False
-    return rank(header_folder) <= rank(source_folder)
+    top = path.split("/", 1)[0]
+    return top if top in USES or top in ON_TOP else None
 
 
 def main():
+    may_include = {folder: reachable(folder) for folder in USES}
     problems = []
     for path in sorted(ROOT.rglob("*")):
         relative = path.relative_to(ROOT).as_posix()
         if path.suffix not in (".h", ".cpp") or relative.startswith(("build/", ".")):
             continue
         source_folder = folder_of(relative)
-        if source_folder is None:
+        if source_folder is None or source_folder in ON_TOP:
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
             header = match.group(1)
             header_folder = folder_of(header)
-            if not allowed(source_folder, header_folder):
+            if header_folder is None and "/" not in header:
+                continue  # a generated header or one beside its includer
+            if header_folder not in may_include[source_folder]:
                 line = text.count("\n", 0, match.start()) + 1
                 problems.append(f"{relative}:{line}: {source_folder} may not include {header}")
     for problem in problems:

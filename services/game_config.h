@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/data_protection.h"
-#include "protocol/singleton.h"
 #include "services/user_config.h"
+#include "wire/singleton.h"
 
 namespace Poco::XML {
 class Document;

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "http/http_client.h"
 #include "platform/seams.h"
 #include "platform/signature.h"
 #include "platform/stop_signal.h"
-#include "transport/http_client.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/connection_timeouts.h"
+#include "http/connection_timeouts.h"
 
 class MessageBoxSeam;
 class ProcessEnder;

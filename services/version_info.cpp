@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "transport/http_client.h"
+#include "http/http_client.h"
 
 namespace {
 

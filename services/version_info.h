@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "transport/connection_timeouts.h"
+#include "http/connection_timeouts.h"
 
 // The program's own version; a description with a greater one offers an update.
 constexpr std::int32_t kProgramVersion = 40;

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "http/http_client.h"
 #include "platform/code_page.h"
 #include "platform/hex.h"
-#include "protocol/qq_number.h"
 #include "services/text_utils.h"
-#include "transport/http_client.h"
+#include "wire/qq_number.h"
 
 namespace {
 

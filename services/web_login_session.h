@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "http/connection_timeouts.h"
 #include "platform/clock.h"
 #include "platform/installation_settings.h"
-#include "transport/connection_timeouts.h"
 
 class HttpClient;
 

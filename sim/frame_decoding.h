@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "protocol/package_buffer.h"
 #include "records/core/frames.h"
 #include "sim/game_world_records.h"
+#include "wire/package_buffer.h"
 
 namespace sim {
 

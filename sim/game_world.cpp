@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "platform/clock.h"
-#include "protocol/record.h"
 #include "records/core/game_message.h"
 #include "sim/game_world_records.h"
 #include "sim/game_world_replies.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
+#include "wire/record.h"
 
 namespace sim {
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "protocol/message_frame.h"
-#include "protocol/package_buffer.h"
-#include "protocol/record.h"
 #include "records/core/frames.h"
 #include "records/core/game_message.h"
 #include "records/tables/tables.h"
@@ -13,6 +10,9 @@
 #include "sim/game_world_club.h"
 #include "sim/game_world_rooms.h"
 #include "sim/game_world_tables.h"
+#include "wire/message_frame.h"
+#include "wire/package_buffer.h"
+#include "wire/record.h"
 
 namespace sim {
 

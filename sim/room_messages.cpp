@@ -1,7 +1,5 @@
 #include "sim/room_messages.h"
 
-#include "protocol/message_frame.h"
-#include "protocol/package_buffer.h"
 #include "records/core/frames.h"
 #include "records/room/envelopes.h"
 #include "records/room/room_cmd1.h"
@@ -13,6 +11,8 @@
 #include "records/room/room_login_cmd1.h"
 #include "sim/frame_decoding.h"
 #include "sim/game_world_records.h"
+#include "wire/message_frame.h"
+#include "wire/package_buffer.h"
 
 namespace sim::room {
 

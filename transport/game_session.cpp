@@ -1,8 +1,8 @@
 #include "transport/game_session.h"
 
-#include "protocol/qq_number.h"
 #include "records/tables/cmd1.h"
 #include "records/tables/tables.h"
+#include "wire/qq_number.h"
 
 namespace {
 

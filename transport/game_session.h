@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "http/http_client.h"
 #include "platform/installation_settings.h"
 #include "protocol/package_codec.h"
 #include "transport/friend_entry.h"
-#include "transport/http_client.h"
 
 struct PrivateRoomStatePart4Item;
 struct ResTables;

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "gui/account_page/wrap_dlg.h"
+#include "http/http_client.h"
 #include "platform/reaper.h"
-#include "platform/ui/list_controls.h"
 #include "services/game_config.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/platform_doubles.h"
 #include "tests/support/temp_dir.h"
-#include "transport/http_client.h"
+#include "ui/list_controls.h"
 
 // A fake clock for a page's worker thread. Without `onSleep` each sleep
 // lasts until the worker is stopped, so the thread stays put while a test

@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "account_page_fixture.h"
-#include "app/gui/account_page/list_pages.h"
+#include "gui/account_page/list_pages.h"
 #include "platform/code_page.h"
-#include "platform/ui/qt_seams.h"
-#include "platform/ui/tab_sheet.h"
 #include "tests/gui/posted_events.h"
 #include "tests/support/action_id_print.h"
+#include "ui/qt_seams.h"
+#include "ui/tab_sheet.h"
 
 namespace {
 

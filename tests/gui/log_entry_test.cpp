@@ -1,4 +1,4 @@
-#include "app/gui/account_page/log_entry.h"
+#include "gui/account_page/log_entry.h"
 
 #include <gtest/gtest.h>
 

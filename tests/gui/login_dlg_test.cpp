@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "main_window_fixture.h"
-#include "platform/ui/hyper_link.h"
-#include "platform/ui/list_controls.h"
 #include "tests/gui/posted_events.h"
+#include "ui/hyper_link.h"
+#include "ui/list_controls.h"
 
 namespace {
 

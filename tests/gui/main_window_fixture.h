@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "account_page_fixture.h"
-#include "app/gui/login/login_dlg.h"
-#include "app/gui/main_window/kuvo_dlg.h"
-#include "app/gui/main_window/qq_manager.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
+#include "gui/login/login_dlg.h"
+#include "gui/main_window/kuvo_dlg.h"
+#include "gui/main_window/qq_manager.h"
 #include "platform/signature.h"
-#include "platform/ui/dialog_runner.h"
 #include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
@@ -31,6 +30,7 @@
 #include "sim/web_login_world.h"
 #include "tests/support/platform_doubles.h"
 #include "tests/support/temp_dir.h"
+#include "ui/dialog_runner.h"
 
 // Answers dialogs in the user's place: each run takes the next script
 // queued for the dialog's template; a dialog without one is cancelled.

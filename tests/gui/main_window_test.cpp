@@ -10,14 +10,14 @@
 #include <iterator>
 #include <thread>
 
-#include "app/gui/account_page/list_pages.h"
-#include "app/gui/account_page/wrap_dlg.h"
-#include "app/gui/settings/setting_dlg.h"
+#include "gui/account_page/list_pages.h"
+#include "gui/account_page/wrap_dlg.h"
+#include "gui/settings/setting_dlg.h"
 #include "main_window_fixture.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/tab_sheet.h"
-#include "platform/ui/web_browser.h"
 #include "tests/gui/posted_events.h"
+#include "ui/list_controls.h"
+#include "ui/tab_sheet.h"
+#include "ui/web_browser.h"
 
 namespace {
 

@@ -26,14 +26,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/hyper_link.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/qt_seams.h"
-#include "platform/ui/tab_sheet.h"
-#include "platform/ui/web_browser.h"
 #include "tests/support/platform_doubles.h"
 #include "tests/support/temp_dir.h"
+#include "ui/dialog.h"
+#include "ui/hyper_link.h"
+#include "ui/list_controls.h"
+#include "ui/qt_seams.h"
+#include "ui/tab_sheet.h"
+#include "ui/web_browser.h"
 
 namespace {
 

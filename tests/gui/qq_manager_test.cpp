@@ -1,4 +1,4 @@
-#include "app/gui/main_window/qq_manager.h"
+#include "gui/main_window/qq_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/gui/settings/setting_dlg.h"
+#include "gui/settings/setting_dlg.h"
 
 #include <gtest/gtest.h>
 

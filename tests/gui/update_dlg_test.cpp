@@ -1,4 +1,4 @@
-#include "app/gui/update/update_dlg.h"
+#include "gui/update/update_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <iterator>
 
 #include "main_window_fixture.h"
-#include "platform/ui/web_browser.h"
 #include "sim/zip_writer.h"
 #include "tests/gui/posted_events.h"
 #include "tests/support/raw_http_peer.h"
+#include "ui/web_browser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/web_browser.h"
+#include "ui/web_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <chrono>
 #include <memory>
 
-#include "tests/gui/posted_events.h"
+#include "http/http_client.h"
 #include "sim/local_http_server.h"
+#include "tests/gui/posted_events.h"
 #include "tests/support/raw_http_peer.h"
-#include "transport/http_client.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "protocol/error_map.h"
-#include "protocol/macros.h"
 #include "records/core/game_message.h"
 #include "records/room/envelopes.h"
+#include "wire/error_map.h"
+#include "wire/macros.h"
 
 TEST(CErrorMap, CodesAndTexts) {
     const CErrorMap& errors = CErrorMap::GetInstance();

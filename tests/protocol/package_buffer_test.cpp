@@ -1,12 +1,12 @@
-#include "protocol/package_buffer.h"
+#include "wire/package_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "protocol/byte_order.h"
-#include "protocol/uint64_value.h"
 #include "tests/support/record_bytes.h"
+#include "wire/byte_order.h"
+#include "wire/uint64_value.h"
 
 using testing_records::Bytes;
 using testing_records::Hex;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/record_codec.h"
 #include "records/core/frames.h"
 #include "records/sent/cmd11.h"
 #include "records/sent/cmd12.h"
@@ -12,6 +11,7 @@
 #include "tests/protocol/user_info_request.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/record_filler.h"
+#include "wire/record_codec.h"
 
 using namespace testing_records;
 

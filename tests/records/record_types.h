@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/package_buffer.h"
-#include "protocol/record.h"
 #include "records/record_registry.h"
 #include "tests/support/record_bytes.h"
 #include "tools/rectool/record_json.h"
+#include "wire/package_buffer.h"
+#include "wire/record.h"
 
 namespace records_test {
 

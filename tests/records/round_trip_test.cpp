@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "protocol/package_buffer.h"
 #include "records/record_registry.h"
 #include "tests/support/record_filler.h"
 #include "tools/rectool/record_json.h"
+#include "wire/package_buffer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "protocol/record.h"
 #include "records/tables/tables.h"
 #include "tests/support/record_filler.h"
+#include "wire/record.h"
 
 namespace {
 

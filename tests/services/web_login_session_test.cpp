@@ -7,12 +7,12 @@
 #include <optional>
 #include <regex>
 
+#include "http/http_client.h"
 #include "platform/code_page.h"
 #include "sim/captcha_picture.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "tests/support/fake_clock.h"
-#include "transport/http_client.h"
 
 namespace {
 

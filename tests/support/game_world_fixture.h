@@ -7,11 +7,11 @@
 #include <string>
 
 #include "fake_clock.h"
-#include "protocol/record.h"
 #include "records/core/game_message.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "transport/game_session.h"
+#include "wire/record.h"
 
 // The sub-operation of any main command: the first field of the wrapper
 // that the body holds for the head's command id; -1 without one.

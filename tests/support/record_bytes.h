@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/hex.h"
-#include "protocol/package_buffer.h"
-#include "protocol/record.h"
 #include "tools/rectool/record_json.h"
+#include "wire/package_buffer.h"
+#include "wire/record.h"
 
 namespace testing_records {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "protocol/record.h"
-#include "protocol/record_codec.h"
+#include "wire/record.h"
+#include "wire/record_codec.h"
 
 uint32_t RecordFiller::Next() {
     // xorshift32: cheap, deterministic, good enough to vary test values

@@ -15,6 +15,7 @@
 #include "automation/actions.h"
 #include "automation/res_manager.h"
 #include "fake_clock.h"
+#include "http/http_client.h"
 #include "platform_doubles.h"
 #include "recording_view.h"
 #include "services/game_config.h"
@@ -24,7 +25,6 @@
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "temp_dir.h"
-#include "transport/http_client.h"
 #include "world_tables.h"
 
 // Draws a value the test chooses.

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "automation/res_manager.h"
-#include "protocol/package_buffer.h"
 #include "records/tables/tables.h"
 #include "sim/game_world_records.h"
+#include "wire/package_buffer.h"
 
 // Gives `resources` the game's static tables as the local world sends them,
 // without a fetch.

@@ -1,4 +1,4 @@
-#include "transport/cookie_jar.h"
+#include "http/cookie_jar.h"
 
 #include <gtest/gtest.h>
 

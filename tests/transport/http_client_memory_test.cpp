@@ -8,8 +8,8 @@
 #include <new>
 #include <sstream>
 
+#include "http/http_client.h"
 #include "sim/local_http_server.h"
-#include "transport/http_client.h"
 
 // Heap bytes held by the calling thread, counted by replacing the global
 // allocation functions. The client reads and inflates on the caller's

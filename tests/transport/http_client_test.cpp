@@ -1,4 +1,4 @@
-#include "transport/http_client.h"
+#include "http/http_client.h"
 
 #include <Poco/DeflatingStream.h>
 #include <Poco/Net/HTTPCookie.h>

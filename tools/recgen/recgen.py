@@ -73,7 +73,7 @@ def main():
         source = 'records/%s.rec' % unit
         header = [banner(source), '#pragma once', '',
                   '#include <cstdint>', '#include <memory>', '#include <span>', '#include <string>',
-                  '#include <vector>', '', '#include "protocol/record.h"', '#include "records/fwd.h"', '']
+                  '#include <vector>', '', '#include "wire/record.h"', '#include "records/fwd.h"', '']
         for n in members:
             header.append(emitter.declare(types[n]))
             header.append('')
@@ -82,7 +82,7 @@ def main():
         needed = {unit}
         for n in members:
             needed |= {unit_of(schema_dir, types[r]) for r in referenced(types[n])}
-        body = [banner(source), '#include "protocol/record_codec.h"', '#include "records/record_registry.h"']
+        body = [banner(source), '#include "wire/record_codec.h"', '#include "records/record_registry.h"']
         body += ['#include "records/%s.h"' % u for u in sorted(needed)]
         body.append('')
         for n in members:

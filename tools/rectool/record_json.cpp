@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/record.h"
+#include "wire/record.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/hex.h"
-#include "protocol/package_buffer.h"
 #include "records/record_registry.h"
 #include "tools/rectool/record_json.h"
+#include "wire/package_buffer.h"
 
 namespace {
 

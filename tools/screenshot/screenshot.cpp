@@ -10,21 +10,21 @@
 #include <iostream>
 #include <string>
 
-#include "app/gui/account_page/wrap_dlg.h"
 #include "automation/random_source.h"
 #include "automation/res_manager.h"
 #include "fast_forward_clock.h"
+#include "gui/account_page/wrap_dlg.h"
+#include "http/http_client.h"
 #include "platform/clock.h"
 #include "platform/reaper.h"
 #include "platform/stop_signal.h"
-#include "platform/ui/qt_seams.h"
-#include "platform/ui/tab_sheet.h"
 #include "program_shots.h"
 #include "services/game_config.h"
 #include "sim/game_world.h"
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
-#include "transport/http_client.h"
+#include "ui/qt_seams.h"
+#include "ui/tab_sheet.h"
 
 namespace {
 

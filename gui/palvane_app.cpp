@@ -1,0 +1,57 @@
+#include "gui/palvane_app.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSystemTrayIcon>
+
+#include "automation/random_source.h"
+#include "automation/res_manager.h"
+#include "gui/main_window/kuvo_dlg.h"
+#include "gui/main_window/qq_manager.h"
+#include "platform/clock.h"
+#include "platform/installation_settings.h"
+#include "services/game_config.h"
+#include "ui/dialog_runner.h"
+#include "ui/qt_seams.h"
+
+namespace {
+
+// Ends the program in order: every running dialog and the main window
+// return, the main window stops and joins every thread as it goes.
+class QuitProgram : public ProcessEnder {
+  public:
+    void endProcess(int exitCode) override { QCoreApplication::exit(exitCode); }
+};
+
+}  // namespace
+
+int CPalvaneApp::Run(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kuvo"));
+    // The window may sit in the tray with no window shown; the program ends
+    // when the main window does, not when the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitInstance();
+    return 0;
+}
+
+bool CPalvaneApp::InitInstance() {
+    const InstallationSettings settings = InstallationSettings::load("kuvo.ini");
+    TimeSeededRandom random(systemClock());
+    QtMessageBox messageBoxes;
+    QuitProgram ender;
+    CKuvoDlg mainWindow(
+        ProgramEnvironment{WorkerEnvironment{systemClock(), random, CGameConfig::GetInstance(),
+                                             CResManager::GetInstance(), messageBoxes, settings,
+                                             connectionTimeoutsFor(settings)},
+                           CQQManager::GetInstance(), modalDialogRunner(), desktopWebPageOpener(),
+                           ender, QSystemTrayIcon::isSystemTrayAvailable()});
+    mainWindow.Create();
+    mainWindow.show();
+    // Modal for the whole run, but not through QDialog::exec: hiding the
+    // window into the tray would end that.
+    QEventLoop loop;
+    QObject::connect(&mainWindow, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return false;
+}

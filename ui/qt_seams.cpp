@@ -1,0 +1,148 @@
+#include "ui/qt_seams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool onUserInterfaceThread() {
+    return QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QMessageBox::StandardButtons standardButtons(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageBoxButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MessageBoxButtons::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+void fillBox(QMessageBox& box, const std::string& caption, const std::string& text,
+             MessageBoxButtons buttons) {
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+    // Every Yes/No box asks the user something.
+    if (buttons == MessageBoxButtons::YesNo) box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(standardButtons(buttons));
+    // In the program's language, whatever translations the system has.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "确定"},
+        {QMessageBox::Cancel, "取消"},
+        {QMessageBox::Yes, "是"},
+        {QMessageBox::No, "否"},
+    };
+    for (const auto& [button, label] : texts)
+        if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(label));
+}
+
+MessageBoxAnswer answerOf(int button) {
+    switch (button) {
+        case QMessageBox::Cancel:
+            return MessageBoxAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MessageBoxAnswer::Yes;
+        case QMessageBox::No:
+            return MessageBoxAnswer::No;
+        default:
+            return MessageBoxAnswer::Ok;
+    }
+}
+
+}  // namespace
+
+MessageBoxAnswer QtMessageBox::show(const std::string& caption, const std::string& text,
+                                    MessageBoxButtons buttons) {
+    if (onUserInterfaceThread()) {
+        QMessageBox box(QApplication::activeWindow());
+        fillBox(box, caption, text, buttons);
+        return answerOf(box.exec());
+    }
+    if (buttons != MessageBoxButtons::Ok)
+        return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
+                                                   : MessageBoxAnswer::Cancel;
+    notices_.Post([caption, text] {
+        auto* box = new QMessageBox(QApplication::activeWindow());
+        fillBox(*box, caption, text, MessageBoxButtons::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
+    return MessageBoxAnswer::Ok;
+}
+
+ProgramWebPageOpener::ProgramWebPageOpener(std::string program) : program_(std::move(program)) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && started_.thread() != application->thread())
+        started_.moveToThread(application->thread());
+}
+
+ProgramWebPageOpener::~ProgramWebPageOpener() = default;
+
+bool ProgramWebPageOpener::openWebPage(const std::string& url, Failed failed) {
+    if (!IsWebAddress(url) || !QCoreApplication::instance()) return false;
+    const QString program = QStandardPaths::findExecutable(QString::fromStdString(program_));
+    if (program.isEmpty()) return false;
+    const QString address =
+        QString::fromUtf8(QUrl(QString::fromStdString(url), QUrl::StrictMode).toEncoded());
+    if (onUserInterfaceThread())
+        run(program, address, std::move(failed));
+    else
+        requests_.Post([this, program, address, failed = std::move(failed)] {
+            run(program, address, failed);
+        });
+    return true;
+}
+
+void ProgramWebPageOpener::run(const QString& program, const QString& address, Failed failed) {
+    auto* process = new QProcess(&started_);
+    // The browser may outlive the program and write as it likes: it gets
+    // the program's own output and no pipe of ours.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    const auto ended = [process, failed = std::move(failed)](bool succeeded) {
+        process->deleteLater();
+        if (!succeeded && failed) failed();
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [ended](QProcess::ProcessError error) {
+                         // Any other error comes with a `finished`.
+                         if (error == QProcess::FailedToStart) ended(false);
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [ended](int exitCode, QProcess::ExitStatus status) {
+                         ended(status == QProcess::NormalExit && exitCode == 0);
+                     });
+    process->start(program, {address});
+}
+
+bool ProgramWebPageOpener::Busy() const {
+    const QList<QProcess*> started = started_.findChildren<QProcess*>();
+    return std::any_of(started.begin(), started.end(), [](const QProcess* process) {
+        return process->state() != QProcess::NotRunning;
+    });
+}
+
+WebPageOpener& desktopWebPageOpener() {
+    static ProgramWebPageOpener opener("xdg-open");
+    return opener;
+}
+
+bool IsWebAddress(const std::string& text) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    return url.isValid() &&
+           (url.scheme().compare("http", Qt::CaseInsensitive) == 0 ||
+            url.scheme().compare("https", Qt::CaseInsensitive) == 0) &&
+           !url.host().isEmpty();
+}
