@@ -36,7 +36,6 @@ struct PlayerState {
     std::string sceneName;
     std::uint32_t glassLevel = 0;
     std::uint32_t mixingSlotsUsed = 0;
-    std::string playerNameUtf8;     // as the protocol carries it; the party client sends it
     std::uint32_t helpStamina = 0;  // nothing sets it; the watering action counts it down
     std::uint32_t lastTipTime = 0;
 };

@@ -119,7 +119,6 @@ void ApplyAttributes(const ActionContext& c, const Cmd2Op2Part1& attributes) {
                 break;
             case 20:
                 c.state.player.playerName = value.case20;
-                c.state.player.playerNameUtf8 = value.case20;
                 break;
             case 26:
                 c.state.player.todayRating = value.case26;
