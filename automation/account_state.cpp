@@ -11,6 +11,10 @@ void AccountState::SetMixingRecords(const std::shared_ptr<const GameMessage>& re
         mixingRecords.assign(reply, bar.slots->slots);
     else
         mixingRecords.clear();
+    SetMixingWineIds(bar);
+}
+
+void AccountState::SetMixingWineIds(const Cmd2Op2Part6& bar) {
     mixingWineIds.assign(bar.mixingIds.begin(), bar.mixingIds.end());
 }
 

@@ -114,6 +114,10 @@ struct AccountState {
     std::vector<FriendEntry> friends;
     std::vector<ItemEntry> items;
     std::vector<PrivateRoomEntry> privateRooms;
+    // The ids of the wines being mixed: set with the mixing slots from the
+    // bar state of a user-info or mix reply (SetMixingRecords), and alone
+    // from a data refresh (SetMixingWineIds), which leaves the slots as
+    // they were.
     std::vector<std::uint32_t> mixingWineIds;
     std::vector<std::uint32_t> unlockedGuestTypes;
     // Owners whose vampires are left alone (an option of the account).
@@ -148,8 +152,9 @@ struct AccountState {
     ReplyList<Cmd2Op2Part34Item> friendPlots;
 
     // Each call replaces the lists' whole content; `reply` owns the records.
-    // Also takes the ids of the wines being mixed: every caller replaces both.
+    // Also takes the ids of the wines being mixed (SetMixingWineIds).
     void SetMixingRecords(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2Part6& bar);
+    void SetMixingWineIds(const Cmd2Op2Part6& bar);
     void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
     void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
     void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);

@@ -297,7 +297,6 @@ void UpdateUserInfo(const ActionContext& c) {
     LoadWineStore(c, *info->wineStore);
     c.ToView([&](AccountView& view) { view.ShowWines(c.state.wineStore); });
     c.state.SetMixingRecords(reply, *info->bar);
-    c.state.mixingWineIds.assign(info->bar->mixingIds.begin(), info->bar->mixingIds.end());
     QueueBarAndStoreTasks(c, *info->bar);
 
     QueueDeviceTasks(c, *info->devices);
