@@ -11,6 +11,10 @@ void AccountState::SetMixingRecords(const std::shared_ptr<const GameMessage>& re
         mixingRecords.assign(reply, bar.slots->slots);
     else
         mixingRecords.clear();
+    SetMixingWineIds(bar);
+}
+
+void AccountState::SetMixingWineIds(const Cmd2Op2Part6& bar) {
     mixingWineIds.assign(bar.mixingIds.begin(), bar.mixingIds.end());
 }
 
@@ -32,12 +36,10 @@ void AccountState::SetGardenLists(std::shared_ptr<const GameMessage> reply,
         SetGardenPlots(reply, *garden.plots);
     else
         gardenPlots.clear();
-    if (garden.seeds) {
-        SetGardenSeeds(reply, *garden.seeds);
-    } else {
+    if (garden.seeds)
+        SetGardenSeeds(*garden.seeds);
+    else
         gardenSeeds.clear();
-        gardenSeedCounts.clear();
-    }
     if (garden.ornamentals)
         ornamentalPlots.assign(std::move(reply), garden.ornamentals->slots);
     else
@@ -48,11 +50,10 @@ void AccountState::SetGardenPlots(std::shared_ptr<const GameMessage> reply, cons
     gardenPlots.assign(std::move(reply), plots.plots);
 }
 
-void AccountState::SetGardenSeeds(std::shared_ptr<const GameMessage> reply,
-                                  const Cmd48Op2Part1& seeds) {
-    gardenSeeds.assign(std::move(reply), seeds.seeds);
-    gardenSeedCounts.clear();
-    for (const Cmd48Op2Part1Item* crop : gardenSeeds) gardenSeedCounts.push_back(crop->count);
+void AccountState::SetGardenSeeds(const Cmd48Op2Part1& seeds) {
+    gardenSeeds.clear();
+    for (const auto& crop : seeds.seeds)
+        if (crop) gardenSeeds.push_back({crop->itemId, crop->count});
 }
 
 void AccountState::SetFriendPlots(std::shared_ptr<const GameMessage> reply,

@@ -36,7 +36,6 @@ struct PlayerState {
     std::string sceneName;
     std::uint32_t glassLevel = 0;
     std::uint32_t mixingSlotsUsed = 0;
-    std::string playerNameUtf8;     // as the protocol carries it; the party client sends it
     std::uint32_t helpStamina = 0;  // nothing sets it; the watering action counts it down
     std::uint32_t lastTipTime = 0;
 };
@@ -85,6 +84,12 @@ struct ItemEntry {
     std::uint32_t categoryId = 0;  // 8: seeds
 };
 
+// One entry of the garden's seed list: a harvested crop in store.
+struct GardenSeed {
+    std::uint32_t itemId = 0;
+    std::uint32_t count = 0;
+};
+
 struct PrivateRoomEntry {
     std::uint32_t roomIndex = 0;  // from 0; the game counts from 1
     std::uint32_t guestId = 0;    // 0: idle
@@ -115,6 +120,13 @@ struct AccountState {
     std::vector<FriendEntry> friends;
     std::vector<ItemEntry> items;
     std::vector<PrivateRoomEntry> privateRooms;
+    // The crops in store as the latest garden or harvest reply listed them;
+    // planting the ornamental area counts them down.
+    std::vector<GardenSeed> gardenSeeds;
+    // The ids of the wines being mixed: set with the mixing slots from the
+    // bar state of a user-info or mix reply (SetMixingRecords), and alone
+    // from a data refresh (SetMixingWineIds), which leaves the slots as
+    // they were.
     std::vector<std::uint32_t> mixingWineIds;
     std::vector<std::uint32_t> unlockedGuestTypes;
     // Owners whose vampires are left alone (an option of the account).
@@ -139,22 +151,20 @@ struct AccountState {
     // The waiting guests and orders of the private rooms.
     ReplyList<PrivateRoomStatePart4Item> roomGuestList;
     ReplyList<PrivateRoomStatePart4Item> roomGuestOrders;
-    // The garden's plots, crops in store and ornamental slots.
+    // The garden's plots and ornamental slots.
     ReplyList<Cmd48Op4Item> gardenPlots;
-    ReplyList<Cmd48Op2Part1Item> gardenSeeds;
-    // The counts of gardenSeeds, drawn down as the ornamental area is planted.
-    std::vector<std::uint32_t> gardenSeedCounts;
     ReplyList<Cmd48Op7Item> ornamentalPlots;
     // Friends whose plots can be watered.
     ReplyList<Cmd2Op2Part34Item> friendPlots;
 
     // Each call replaces the lists' whole content; `reply` owns the records.
-    // Also takes the ids of the wines being mixed: every caller replaces both.
+    // Also takes the ids of the wines being mixed (SetMixingWineIds).
     void SetMixingRecords(const std::shared_ptr<const GameMessage>& reply, const Cmd2Op2Part6& bar);
+    void SetMixingWineIds(const Cmd2Op2Part6& bar);
     void SetRoomGuests(std::shared_ptr<const GameMessage> reply, const PrivateRoomState& rooms);
     void SetGardenLists(std::shared_ptr<const GameMessage> reply, const Cmd48Op2& garden);
     void SetGardenPlots(std::shared_ptr<const GameMessage> reply, const Cmd48Op4& plots);
-    void SetGardenSeeds(std::shared_ptr<const GameMessage> reply, const Cmd48Op2Part1& seeds);
+    void SetGardenSeeds(const Cmd48Op2Part1& seeds);
     void SetFriendPlots(std::shared_ptr<const GameMessage> reply, const Cmd2Op2Part34& friends);
 
     bool HasUnlockedGuestType(std::uint32_t type) const;

@@ -370,7 +370,7 @@ void AccountWorker::AdoptLogin(const std::string& qqText, const std::string& ske
 }
 
 void AccountWorker::PublishPlayer(const PlayerState& player) {
-    partyPlayer_.publish({player.qqNumber, player.playerNameUtf8});
+    partyPlayer_.publish({player.qqNumber, player.playerName});
 }
 
 std::size_t AccountWorker::VisitedFriendCount() {

@@ -81,9 +81,7 @@ void UpdateData(const ActionContext& c) {
         c.tasks.AddTask({ActionId::UnlockWine, 0, c.tasks.DueTick(10, true), 0});
 
     if (data->wineStore) LoadWineStore(c, *data->wineStore);
-    if (data->mixing)
-        c.state.mixingWineIds.assign(data->mixing->mixingIds.begin(),
-                                     data->mixing->mixingIds.end());
+    if (data->mixing) c.state.SetMixingWineIds(*data->mixing);
 
     c.state.player.luxury = static_cast<std::int32_t>(data->luxury);
     c.state.player.stamina = data->stamina;

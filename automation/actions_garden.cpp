@@ -92,7 +92,7 @@ void Harvest(const ActionContext& c) {
         harvested = result;
     }
     if (harvested) {
-        if (harvested->seeds) c.state.SetGardenSeeds(lastHarvest, *harvested->seeds);
+        if (harvested->seeds) c.state.SetGardenSeeds(*harvested->seeds);
         if (harvested->plots) c.state.SetGardenPlots(lastHarvest, *harvested->plots);
     }
     c.tasks.AddTask({ActionId::Plant, 0, c.tasks.DueTick(kNextStepSeconds, true), 0});
@@ -113,20 +113,19 @@ void PlantOrnamental(const ActionContext& c) {
             c.Log(Poco::format("铲除了【%s】（%d）", SeedName(c, planted.itemId),
                                static_cast<int>(k + 1)));
         }
-        for (std::size_t crop = 0; crop < c.state.gardenSeeds.size(); ++crop) {
-            if (c.state.gardenSeedCounts[crop] == 0) continue;
-            const std::uint32_t cropId = c.state.gardenSeeds[crop].itemId;
+        for (GardenSeed& crop : c.state.gardenSeeds) {
+            if (crop.count == 0) continue;
             std::shared_ptr<const GameMessage> reply =
-                c.session.PlantOrnamental(kPlant, cropId, k, 0);
+                c.session.PlantOrnamental(kPlant, crop.itemId, k, 0);
             const Cmd48Op7* slots =
                 ReplyCase<&GameMessageBody::case48, &Cmd48Union::case7>(reply.get());
             if (!slots) continue;
             // This text counts the slots from 0.
-            c.Log(Poco::format("种植了一个【%s】到观赏区（%d）", SeedName(c, cropId),
+            c.Log(Poco::format("种植了一个【%s】到观赏区（%d）", SeedName(c, crop.itemId),
                                static_cast<int>(k)));
             lastRefill = std::move(reply);
             refilledSlots = slots;
-            c.state.gardenSeedCounts[crop] -= 1;
+            crop.count -= 1;
             break;
         }
     }

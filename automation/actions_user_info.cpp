@@ -119,7 +119,6 @@ void ApplyAttributes(const ActionContext& c, const Cmd2Op2Part1& attributes) {
                 break;
             case 20:
                 c.state.player.playerName = value.case20;
-                c.state.player.playerNameUtf8 = value.case20;
                 break;
             case 26:
                 c.state.player.todayRating = value.case26;
@@ -298,7 +297,6 @@ void UpdateUserInfo(const ActionContext& c) {
     LoadWineStore(c, *info->wineStore);
     c.ToView([&](AccountView& view) { view.ShowWines(c.state.wineStore); });
     c.state.SetMixingRecords(reply, *info->bar);
-    c.state.mixingWineIds.assign(info->bar->mixingIds.begin(), info->bar->mixingIds.end());
     QueueBarAndStoreTasks(c, *info->bar);
 
     QueueDeviceTasks(c, *info->devices);

@@ -9,16 +9,22 @@ function(kuvo_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# kuvo_add_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT seconds]): one
-# GoogleTest executable, registered with CTest, every test carrying the given
-# labels and time-out (300 s unless given).
+# kuvo_add_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT seconds]
+#               [NO_MAIN]): one GoogleTest executable, registered with CTest,
+# every test carrying the given labels and time-out (300 s unless given).
+# NO_MAIN: the sources bring their own main (GoogleTest's is not linked).
 function(kuvo_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(T_NO_MAIN)
+    set(gtest GTest::gtest)
+  else()
+    set(gtest GTest::gtest_main)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock ${gtest})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
   # The properties are set once CTest has listed the tests: passed through the
   # discovery, a second label would be read as a property name.

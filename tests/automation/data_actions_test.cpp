@@ -58,6 +58,21 @@ TEST_F(DataActionsTest, DataRefreshCopiesTheClubAndQueuesWhatItNoticed) {
     EXPECT_EQ(view.logs(), std::vector<std::string>{"登录成功"});
 }
 
+// The refresh's bar state replaces the ids of the wines being mixed, which
+// keeps a mix from asking for them again; the mixing slots come only with a
+// user-info or mix reply, and the refresh leaves them as they were.
+TEST_F(DataActionsTest, DataRefreshReplacesTheMixingIdsAndLeavesTheSlots) {
+    edit([](Account& a) {
+        a.mixing = {1, 2};
+        a.mixingSlots = {{0, 0}, {7, 4}};
+    });
+    makeWorker();
+    worker->state().mixingWineIds = {9};
+    actions::UpdateData(worker->Context());
+    EXPECT_EQ(worker->state().mixingWineIds, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_TRUE(worker->state().mixingRecords.empty());
+}
+
 TEST_F(DataActionsTest, ExemptVampiresAloneQueueNoConfiscation) {
     options().valCheckVmp = "10009, 10002";
     edit([](Account& a) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/automation/world_picture.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 using Plot = sim::GameAccount::Plot;
+using Crops = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // item id, count
 
 class GardenTest : public WorldPictureTest {
   protected:
@@ -26,6 +30,12 @@ class GardenTest : public WorldPictureTest {
         });
         makeWorker();
         loadPicture();
+    }
+    Crops cropsInStore() {
+        Crops crops;
+        for (const GardenSeed& crop : state().gardenSeeds)
+            crops.emplace_back(crop.itemId, crop.count);
+        return crops;
     }
     std::uint32_t seedsInBag(std::uint32_t id) {
         for (const ItemEntry& item : state().items)
@@ -105,8 +115,7 @@ TEST_F(GardenTest, RipePlotsAreHarvestedAndTheListsTakenFromTheLastHarvest) {
     EXPECT_EQ(state().gardenPlots[0].itemId, 0u);
     EXPECT_EQ(state().gardenPlots[1].itemId, kRose);  // ripe only from now on
     EXPECT_EQ(state().gardenPlots[2].itemId, 0u);
-    ASSERT_EQ(state().gardenSeeds.size(), 2u);
-    EXPECT_EQ(state().gardenSeedCounts, (std::vector<std::uint32_t>{7, 2}));
+    EXPECT_EQ(cropsInStore(), (Crops{{kRose, 7}, {kTulip, 2}}));
     EXPECT_EQ(queuedTask(ActionId::Plant).dueTick, clock.monotonicMs() + 5000);
 }
 
@@ -124,7 +133,7 @@ TEST_F(GardenTest, RipeOrnamentsAreClearedAndEmptySlotsRefilledFromTheStore) {
 
     EXPECT_EQ(logsOf([&] { actions::PlantOrnamental(worker->Context()); }),
               (Strings{"铲除了【郁金香】（1）", "种植了一个【玫瑰】到观赏区（0）"}));
-    EXPECT_EQ(state().gardenSeedCounts, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(cropsInStore(), (Crops{{kRose, 0}}));
     ASSERT_EQ(state().ornamentalPlots.size(), 3u);
     EXPECT_EQ(state().ornamentalPlots[0].itemId, kRose);
     EXPECT_EQ(state().ornamentalPlots[1].itemId, 0u);

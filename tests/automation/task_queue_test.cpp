@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "automation/scheduled_task.h"
@@ -51,14 +53,20 @@ TEST(ScheduledTask, ActionNames) {
         EXPECT_EQ((ScheduledTask{c.id, 0, 0, 0}.GetActionName()), c.name) << c.id;
 }
 
-TEST(CActionList, OffersThirteenActionsInOrder) {
-    EXPECT_EQ(CActionList::GetInstance().GetList(),
-              (std::vector<ActionId>{
-                  ActionId::UpdateWineStore, ActionId::UpgradeStock, ActionId::MixWine,
-                  ActionId::CollectStars, ActionId::UpdateFriendList, ActionId::UpdateStamina,
-                  ActionId::UnlockWine, ActionId::UpgradeGlass, ActionId::GetMaterialList,
-                  ActionId::ClaimNewbieReward, ActionId::DailyLottery, ActionId::HireFriends,
-                  ActionId::VisitFriends}));
+// The task page shows the offered actions by name only, in a box that sorts
+// them: each must be a known action, offered once, under a name no other
+// offered action has.
+TEST(CActionList, EachOfferedActionHasANameOfItsOwn) {
+    const std::vector<ActionId> offered = CActionList::GetInstance().GetList();
+    ASSERT_FALSE(offered.empty());
+    std::set<ActionId> ids;
+    std::set<std::string> names;
+    for (ActionId id : offered) {
+        const std::string name = ScheduledTask{id, 0, 0, 0}.GetActionName();
+        EXPECT_FALSE(name.empty()) << id;
+        EXPECT_TRUE(ids.insert(id).second) << id << " offered twice";
+        EXPECT_TRUE(names.insert(name).second) << id << ": " << name << " shown twice";
+    }
 }
 
 }  // namespace

@@ -107,7 +107,6 @@ TEST_F(UserInfoTest, AFreshAccountLogsWhatItReadAndShowsThePlayer) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->qqNumber, kQq);
     EXPECT_EQ(shown->playerName, "夜店老板");
-    EXPECT_EQ(shown->playerNameUtf8, "夜店老板");
     EXPECT_EQ(shown->clubName, "午夜俱乐部");
     EXPECT_EQ(shown->clubLevel, 5u);
     EXPECT_EQ(shown->clubExpNext, 6000u);  // from the level table

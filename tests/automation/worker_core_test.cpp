@@ -551,14 +551,48 @@ TEST_F(WorkerCoreTest, AStopEndsAStalledRequestAtOnceAsAStopNotAFailure) {
         EXPECT_EQ(request.path, "/data/webpkg");
 }
 
+// A page that notes when the thread that refreshes its task list has ended:
+// a thread-local object of that thread, destroyed as the thread exits, sets
+// the flag. It waits a moment first, so that a Stop which did not wait for
+// the thread's end returns while the flag is still down.
+class ThreadEndView : public RecordingView {
+  public:
+    void ShowTasks(TaskQueue tasks, std::uint64_t nowMs) override {
+        thread_local ExitWitness witness;
+        witness.ended = &ended_;
+        shown_ = true;
+        RecordingView::ShowTasks(std::move(tasks), nowMs);
+    }
+    bool shown() const { return shown_; }
+    bool threadEnded() const { return ended_; }
+
+  private:
+    struct ExitWitness {
+        std::atomic<bool>* ended = nullptr;
+        ~ExitWitness() {
+            if (!ended) return;
+            std::this_thread::sleep_for(200ms);
+            *ended = true;
+        }
+    };
+    std::atomic<bool> shown_{false};
+    std::atomic<bool> ended_{false};
+};
+
 TEST_F(WorkerCoreTest, StopEndsTheThreadAndJoinsIt) {
-    makeWorker();
+    ThreadEndView page;
+    const EndWorker endWorker{worker};
+    makeWorker(&page);
     worker->SetRunState(AccountWorker::kRunning);
     worker->Start();
+    ASSERT_TRUE(waitFor([&] { return page.shown(); }));
+    EXPECT_FALSE(page.threadEnded());
+
     worker->Stop();
-    const std::size_t before = view.logs().size();
+    EXPECT_TRUE(page.threadEnded());
+    const std::size_t before = page.logs().size();
     worker->Log("after");
-    EXPECT_EQ(view.logs().size(), before + 1);  // still usable, and nothing else writes
+    EXPECT_EQ(page.logs().size(), before + 1);  // still usable, and nothing else writes
 }
 
 }  // namespace
