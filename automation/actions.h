@@ -4,6 +4,7 @@
 #include <string>
 
 #include "automation/action_context.h"
+#include "protocol/macros.h"
 #include "records/fwd.h"
 
 // The game actions of an account. Each runs on the worker thread over the
@@ -11,6 +12,12 @@
 // state, logs and queues its follow-ups. The worker's dispatch table names
 // the handler of each ActionId.
 namespace actions {
+
+// A protocol word, and whether a value read from a reply is that word.
+inline std::int32_t Get(CMacros::Name word) { return CMacros::GetInstance().Get(word); }
+inline bool Is(std::int64_t value, CMacros::Name word) {
+    return CMacros::GetInstance().Is(value, word);
+}
 
 // --- Club status and user info (actions_user_info.cpp) ---
 void UpdateClubStatus(const ActionContext& c);
