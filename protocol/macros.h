@@ -161,13 +161,13 @@ class CMacros : public CSingleton<CMacros> {
 
         // Result codes of the private-room replies and the dice game.
         kRoomSuccess = 985,
-        kReceptionWrongGuest = 962,  // restarts the account
+        kReceptionWrongGuest = 962,  // ReceiveRoomGuests restarts the account on it
         kReceptionGuestInRoom = 963,
         kReceptionInvalidRoom = 966,
         kReceptionInvalidWay = 971,
         kHeartNoGuest = 983,
         kHeartAlreadyClicked = 964,
-        kGuestRefreshTooEarly = 988,  // the free refresh is not due yet
+        kGuestRefreshTooEarly = 988,  // RefreshRoomGuests passes over it in silence
 
         // Attribute keys of the user-info reply (Cmd2Op2Part1Item), each the
         // selector of its value's case. The user-info action applies these ...

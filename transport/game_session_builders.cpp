@@ -65,7 +65,7 @@ constexpr int8_t kUserInfoRequest = 1;      // GetUserInfo
 constexpr uint8_t kFriendListRequest = 1;   // both friend lists
 constexpr uint8_t kAllMessagesRequest = 0;  // ProcessAllMessages
 constexpr uint16_t kClicksPerRequest = 1;   // ClickStar: one click a request
-// UpgradeGlass's byte: no upgrade asks for a value of its own, and 0 serves.
+// UpgradeGlass's byte: the program has nothing to put there, and 0 serves.
 constexpr uint32_t kGlassUpgradeValue = 0;
 
 // Rooms are counted from 0 by the callers and from 1 on the wire.
