@@ -107,7 +107,7 @@ class CMacros : public CSingleton<CMacros> {
         kUpgradeGlassSubOp = 1303,
         kUnlockWineSubOp = 1306,
         kUpgradeWineSubOp = 1309,
-        // ... and the room builders.
+        // Sub-operation selectors the room builders set.
         kDrinkWineSubOp = 785,
         kAcceptDanceSubOp = 792,
         kLikePartySubOp = 810,
@@ -122,7 +122,7 @@ class CMacros : public CSingleton<CMacros> {
         kPaidGuestRefresh = 922,       // BuyRoomGuests: the refresh paid with money
         kFreeGuestRefresh = 923,       // RefreshRoomGuests: the timed free refresh
         kReceiveFromGuestList = 1008,  // ReceiveRoomGuests' mode for a guest of the guest list
-        kReceiveFromOrders = 1009,     // ... and for one of the order list
+        kReceiveFromOrders = 1009,     // ReceiveRoomGuests' mode for a guest of the order list
         kBuyItemKind = 1011,           // BuyItem
         kUpgradeStockMode = 1274,      // UpgradeStock
         kJoinPartyFlag = 1499,         // BuildJoinParty
@@ -170,7 +170,7 @@ class CMacros : public CSingleton<CMacros> {
         kGuestRefreshTooEarly = 988,  // RefreshRoomGuests passes over it in silence
 
         // Attribute keys of the user-info reply (Cmd2Op2Part1Item), each the
-        // selector of its value's case. The user-info action applies these ...
+        // selector of its value's case. The user-info action applies these:
         kLuxuryKey = 534,
         kClubExpKey = 535,
         kClubLevelKey = 536,
@@ -185,7 +185,8 @@ class CMacros : public CSingleton<CMacros> {
         kPlayerNameKey = 558,
         kGoldKey = 560,
         kStaminaKey = 561,
-        // ... and passes over these, whose meaning it does not know.
+        // Attribute keys the user-info action passes over; what they mean is
+        // not known here.
         kAttributeKey27 = 533,
         kAttributeKey4 = 539,
         kAttributeKey3 = 544,
