@@ -5,12 +5,19 @@
 
 #include "automation/action_context.h"
 #include "records/fwd.h"
+#include "wire/macros.h"
 
 // The game actions of an account. Each runs on the worker thread over the
 // context it is given: it sends its requests, reads the replies into the
 // state, logs and queues its follow-ups. The worker's dispatch table names
 // the handler of each ActionId.
 namespace actions {
+
+// A protocol word, and whether a value read from a reply is that word.
+inline std::int32_t Get(CMacros::Name word) { return CMacros::GetInstance().Get(word); }
+inline bool Is(std::int64_t value, CMacros::Name word) {
+    return CMacros::GetInstance().Is(value, word);
+}
 
 // --- Club status and user info (actions_user_info.cpp) ---
 void UpdateClubStatus(const ActionContext& c);

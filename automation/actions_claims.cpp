@@ -15,38 +15,57 @@ namespace actions {
 
 namespace {
 
+// A message that brings a gift pack: its kind, and the sub-kinds that can be
+// opened.
 constexpr std::uint8_t kGiftPackKind = 10;
+constexpr std::uint8_t kFirstGiftSubKind = 1;
+constexpr std::uint8_t kLastGiftSubKind = 5;
 
 struct MembershipPack {
-    std::uint32_t number;
+    CMacros::Name kind;
     std::int32_t UserConfig::*option;
     const char* askingLine;
     const char* successLine;
 };
 
 constexpr std::array<MembershipPack, 3> kMembershipPacks{{
-    {8, &UserConfig::autoVipQQ, "准备领取QQ会员礼包", "QQ会员礼包领取成功"},
-    {2, &UserConfig::autoVipBlue, "准备领取蓝钻礼包", "蓝钻礼包领取成功"},
-    {1, &UserConfig::autoVipYellow, "准备领取黄钻礼包", "黄钻礼包领取成功"},
+    {CMacros::kQqMemberPack, &UserConfig::autoVipQQ, "准备领取QQ会员礼包", "QQ会员礼包领取成功"},
+    {CMacros::kBlueDiamondPack, &UserConfig::autoVipBlue, "准备领取蓝钻礼包", "蓝钻礼包领取成功"},
+    {CMacros::kYellowDiamondPack, &UserConfig::autoVipYellow, "准备领取黄钻礼包",
+     "黄钻礼包领取成功"},
 }};
+
+// A membership claim's second value, which the claims always leave at 0.
+constexpr std::uint32_t kPackValue = 0;
+
+// Result codes of a membership pack claim.
+enum PackResult : std::uint8_t {
+    kPackClaimed = 0,
+    kPackWrongPlatform = 1,
+    kPackWrongKind = 2,
+    kPackWrongId = 3,
+    kPackClaimedToday = 4,
+    kPackNotEntitled = 5,
+    kPackRefused = 6,
+};
 
 // What the game's result code of a membership pack means; "" for codes it
 // does not name.
 std::string MembershipResultLine(std::uint8_t code, const MembershipPack& pack) {
     switch (code) {
-        case 0:
+        case kPackClaimed:
             return pack.successLine;
-        case 1:
+        case kPackWrongPlatform:
             return "当前平台无法领取该礼包";
-        case 2:
+        case kPackWrongKind:
             return "礼包类型不对，无法领取礼包";
-        case 3:
+        case kPackWrongId:
             return "礼包id不对，领取失败";
-        case 4:
+        case kPackClaimedToday:
             return "您今天已经领取过这个礼包了";
-        case 5:
+        case kPackNotEntitled:
             return "您没有这个特权，无法领取礼包";
-        case 6:
+        case kPackRefused:
             return "无法领取这个礼包";
         default:
             return {};
@@ -86,8 +105,8 @@ void MakeDailyClaims(const ActionContext& c, const Cmd21Op3* messageBox) {
 
     if (c.Option(&UserConfig::autoGetXCGift) != 0 && lists && lists->giftMessages) {
         for (const auto& message : lists->giftMessages->messages) {
-            if (!message || message->kind != kGiftPackKind || message->giftValue < 1 ||
-                message->giftValue > 5)
+            if (!message || message->kind != kGiftPackKind ||
+                message->giftValue < kFirstGiftSubKind || message->giftValue > kLastGiftSubKind)
                 continue;
             const auto reply = c.session.ClaimGiftPack(message->messageId);
             const Cmd21Op13* pack =
@@ -101,7 +120,8 @@ void MakeDailyClaims(const ActionContext& c, const Cmd21Op3* messageBox) {
     for (const MembershipPack& pack : kMembershipPacks) {
         if (c.Option(pack.option) == 0) continue;
         c.Log(pack.askingLine);
-        const auto reply = c.session.ClaimVipGift(pack.number, 0);
+        const auto reply =
+            c.session.ClaimVipGift(static_cast<std::uint32_t>(Get(pack.kind)), kPackValue);
         if (const Cmd34Op3* result =
                 ReplyCase<&GameMessageBody::case34, &Cmd34Union::case3>(reply.get()))
             c.Log(MembershipResultLine(result->result, pack));

@@ -35,12 +35,20 @@ namespace {
 
 constexpr const char* kStaminaFull = "体力已满，5分钟后再查看体力变化";
 constexpr const char* kGlassNotNow = "调酒杯目前无法升级，30 分钟候再回来检查";
+// The tips reply's result on success.
+constexpr std::uint8_t kTipsCollected = 0;
+// Star sizes as a click request carries them.
+constexpr std::uint32_t kSmallStar = 0;
+constexpr std::uint32_t kLargeStar = 1;
+// The guest type whose stars need nothing unlocked and no luxury.
+constexpr std::uint32_t kOrdinaryGuests = 0;
 
 struct GuestType {
     const char* name;
     std::int32_t UserConfig::*option;
-    std::int32_t minimumLuxury;  // the club's luxury must be above it; type 0 needs nothing
+    std::int32_t minimumLuxury;  // the club's luxury must be above it (not for ordinary guests)
 };
+// By guest type, from kOrdinaryGuests on.
 constexpr GuestType kGuestTypes[] = {
     {"普通客人", &UserConfig::clickGuest0, 0},   {"风骚女", &UserConfig::clickGuest1, 5500},
     {"流氓", &UserConfig::clickGuest2, 6500},    {"富婆", &UserConfig::clickGuest3, 8000},
@@ -111,7 +119,7 @@ void UpdateData(const ActionContext& c) {
         auto tipsReply = c.session.CollectTips();
         const Cmd23Op6* tips =
             ReplyCase<&GameMessageBody::case23, &Cmd23Union::case6>(tipsReply.get());
-        if (tips && tips->result == 0) {
+        if (tips && tips->result == kTipsCollected) {
             c.Log(Poco::format("收小费成功，增加钞票 %u", tips->money));
             c.state.player.lastTipTime = tips->collectedAt;
         }
@@ -126,16 +134,16 @@ void CollectStars(const ActionContext& c) {
         const bool large = c.Option(&UserConfig::clickLargeStar) != 0 &&
                            c.state.player.todayRating > 250 && c.state.player.stamina > minHp + 10;
         std::vector<std::uint32_t> candidates;
-        for (std::uint32_t type = 0; type < std::size(kGuestTypes); ++type) {
+        for (std::uint32_t type = kOrdinaryGuests; type < std::size(kGuestTypes); ++type) {
             const GuestType& guest = kGuestTypes[type];
             if (c.Option(guest.option) == 0) continue;
-            if (type == 0 ||
+            if (type == kOrdinaryGuests ||
                 (c.state.HasUnlockedGuestType(type) && c.state.player.luxury > guest.minimumLuxury))
                 candidates.push_back(type);
         }
         if (!candidates.empty()) {
             chosenType = candidates[c.random.next(static_cast<std::uint32_t>(candidates.size()))];
-            auto reply = c.session.ClickStar(chosenType, large ? 1 : 0);
+            auto reply = c.session.ClickStar(chosenType, large ? kLargeStar : kSmallStar);
             const Cmd13Op2* clicked =
                 ReplyCase<&GameMessageBody::case13, &Cmd13Union::case2>(reply.get());
             // A reply without results is taken as no reply.
@@ -182,7 +190,8 @@ void CollectStars(const ActionContext& c) {
             {ActionId::CollectVampireHeart, heart, c.tasks.DueTick(c.random.next(5), true), 0});
     }
     if (c.state.player.stamina > minHp) {
-        const std::uint32_t pause = chosenType == 0 ? c.random.next(10) : 30 + c.random.next(20);
+        const std::uint32_t pause =
+            chosenType == kOrdinaryGuests ? c.random.next(10) : 30 + c.random.next(20);
         c.tasks.AddTask({ActionId::CollectStars, 0, c.tasks.DueTick(pause, true), 0});
     } else {
         c.Log("体力达到限制条件，30 分钟后再开始收集星星");

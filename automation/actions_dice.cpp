@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kDice = 5;
 constexpr std::uint8_t kThrowAgain = 1;
+// The reply selectors of the first throw and of the second.
+constexpr std::uint8_t kFirstThrowReply = 19;
+constexpr std::uint8_t kSecondThrowReply = 21;
 
 // Five dice, each showing a face from 1 to 6.
 bool IsThrow(const std::vector<std::uint8_t>& dice) {
@@ -79,8 +82,8 @@ std::vector<std::uint8_t> DiceToThrowAgain(const std::vector<std::uint8_t>& dice
 
 void PlayDice(const ActionContext& c, std::uint32_t roomIndex) {
     const auto first = c.session.StartDiceGame(roomIndex);
-    const Cmd39Op19* start = RoomReplyCase<&Cmd39Union::case19>(first.get(), 19);
-    if (!start || start->result != 0 || !IsThrow(start->ownDice) ||
+    const Cmd39Op19* start = RoomReplyCase<&Cmd39Union::case19>(first.get(), kFirstThrowReply);
+    if (!start || !Is(start->result, CMacros::kRoomSuccess) || !IsThrow(start->ownDice) ||
         start->opponentDice.size() != kDice) {
         c.Log("骰子比赛失败。");
         return;
@@ -90,8 +93,8 @@ void PlayDice(const ActionContext& c, std::uint32_t roomIndex) {
     c.Log(DiceText("对方：%u, %u, %u, %u, %u", start->opponentDice));
 
     const auto second = c.session.ResetDice(roomIndex, DiceToThrowAgain(start->ownDice));
-    const Cmd39Op21* reset = RoomReplyCase<&Cmd39Union::case21>(second.get(), 21);
-    if (!reset || reset->result != 0 || reset->ownDice.size() != kDice ||
+    const Cmd39Op21* reset = RoomReplyCase<&Cmd39Union::case21>(second.get(), kSecondThrowReply);
+    if (!reset || !Is(reset->result, CMacros::kRoomSuccess) || reset->ownDice.size() != kDice ||
         reset->opponentDice.size() != kDice)
         return;
     c.Log("重置骰子");

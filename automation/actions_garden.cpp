@@ -22,13 +22,15 @@ namespace {
 
 constexpr std::uint32_t kSeedCategory = 8;
 constexpr std::uint32_t kSeedsPerPurchase = 10;
-constexpr std::uint32_t kPlant = 3;
-constexpr std::uint32_t kHarvest = 4;
-constexpr std::uint32_t kClear = 5;
 constexpr std::uint32_t kNextStepSeconds = 5;
+// The last field of a plot or slot request, which the garden always sends as 0.
+constexpr std::uint32_t kGardenValue = 0;
 // How far ahead the next harvest is looked for, and the horizon of the
 // watering test.
 constexpr std::int64_t kFarAheadSeconds = 7'200'000;
+
+// A garden operation code or the watering kind, as the builders take it.
+std::uint32_t Code(CMacros::Name word) { return static_cast<std::uint32_t>(Get(word)); }
 
 std::string SeedName(const ActionContext& c, std::uint32_t seedId) {
     return c.resources.SeedLabel(seedId);
@@ -57,8 +59,9 @@ void Plant(const ActionContext& c) {
             if (seed.categoryId != kSeedCategory) continue;
             const bool boughtForThisPlot = seed.count == 0;
             if (boughtForThisPlot && (!buySeeds || !BuySeeds(c, seed))) continue;
-            std::shared_ptr<const GameMessage> reply = c.session.OperateGardenSlot(
-                kPlant, seed.itemId, static_cast<std::uint32_t>(plot), 0);
+            std::shared_ptr<const GameMessage> reply =
+                c.session.OperateGardenSlot(Code(CMacros::kPlantOperation), seed.itemId,
+                                            static_cast<std::uint32_t>(plot), kGardenValue);
             const Cmd48Op4* plots =
                 ReplyCase<&GameMessageBody::case48, &Cmd48Union::case4>(reply.get());
             if (!plots) continue;
@@ -82,7 +85,8 @@ void Harvest(const ActionContext& c) {
         const Cmd48Op4Item& crop = c.state.gardenPlots[plot];
         if (crop.itemId == 0 || crop.harvestAt >= now) continue;
         std::shared_ptr<const GameMessage> reply =
-            c.session.OperateGardenSlot(kHarvest, crop.itemId, static_cast<std::uint32_t>(plot), 0);
+            c.session.OperateGardenSlot(Code(CMacros::kHarvestOperation), crop.itemId,
+                                        static_cast<std::uint32_t>(plot), kGardenValue);
         const Cmd48Op5* result =
             ReplyCase<&GameMessageBody::case48, &Cmd48Union::case5>(reply.get());
         if (!result) continue;
@@ -108,15 +112,16 @@ void PlantOrnamental(const ActionContext& c) {
         const Cmd48Op7Item& planted = c.state.ornamentalPlots[slot];
         if (planted.itemId != 0) {
             if (planted.clearAt >= now) continue;  // not ripe yet
-            const auto cleared = c.session.PlantOrnamental(kClear, planted.itemId, k, 0);
+            const auto cleared = c.session.PlantOrnamental(Code(CMacros::kClearOperation),
+                                                           planted.itemId, k, kGardenValue);
             if (!ReplyCase<&GameMessageBody::case48, &Cmd48Union::case7>(cleared.get())) continue;
             c.Log(Poco::format("铲除了【%s】（%d）", SeedName(c, planted.itemId),
                                static_cast<int>(k + 1)));
         }
         for (GardenSeed& crop : c.state.gardenSeeds) {
             if (crop.count == 0) continue;
-            std::shared_ptr<const GameMessage> reply =
-                c.session.PlantOrnamental(kPlant, crop.itemId, k, 0);
+            std::shared_ptr<const GameMessage> reply = c.session.PlantOrnamental(
+                Code(CMacros::kPlantOperation), crop.itemId, k, kGardenValue);
             const Cmd48Op7* slots =
                 ReplyCase<&GameMessageBody::case48, &Cmd48Union::case7>(reply.get());
             if (!slots) continue;
@@ -156,7 +161,8 @@ void WaterPlants(const ActionContext& c) {
         const auto& plots = garden->garden->plots->plots;
         for (std::size_t j = 0; j < plots.size(); ++j) {
             if (!plots[j] || plots[j]->waterValue >= horizon) continue;
-            const auto watered = c.session.WaterFriendSlot(1, qq, static_cast<std::uint32_t>(j));
+            const auto watered = c.session.WaterFriendSlot(Code(CMacros::kWaterKind), qq,
+                                                           static_cast<std::uint32_t>(j));
             if (!ReplyCase<&GameMessageBody::case48, &Cmd48Union::case11>(watered.get())) continue;
             c.Log(Poco::format("帮【%u】给第【%d】个格子浇水了", qq, static_cast<int>(j + 1)));
             if (c.state.player.helpStamina > 0) c.state.player.helpStamina -= 1;

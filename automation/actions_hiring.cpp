@@ -18,12 +18,17 @@ namespace {
 
 constexpr std::int64_t kHireSeconds = 43'200;
 constexpr std::uint32_t kNoExpiry = 99'999;
-constexpr std::uint32_t kWaiter = 2;
-// Free posts are filled in this order: guard, waiter, dancer, bartender, DJ.
-constexpr std::array<std::uint32_t, StaffState::kRoles> kHireOrder{3, 2, 4, 1, 0};
+// Free posts are filled in this order.
+constexpr std::array<CMacros::Name, StaffState::kRoles> kHireOrder{
+    CMacros::kGuardRole, CMacros::kWaiterRole, CMacros::kLeadDancerRole, CMacros::kBartenderRole,
+    CMacros::kDjRole};
 // The timers look at the posts in this order.
-constexpr std::array<std::uint32_t, StaffState::kRoles> kTimerOrder{1, 2, 3, 4, 0};
-// By role index.
+constexpr std::array<CMacros::Name, StaffState::kRoles> kTimerOrder{
+    CMacros::kBartenderRole, CMacros::kWaiterRole, CMacros::kGuardRole, CMacros::kLeadDancerRole,
+    CMacros::kDjRole};
+// A role index, which is also the post's place in StaffState.
+std::uint32_t RoleIndex(CMacros::Name role) { return static_cast<std::uint32_t>(Get(role)); }
+// By role index: DJ, bartender, waiter, guard, lead dancer.
 constexpr std::array<const char*, StaffState::kRoles> kHiredTexts{
     "雇佣了【%s】作为 DJ", "雇佣了【%s】作为调酒师", "雇佣了【%s】作为服务生",
     "雇佣了【%s】作为保安", "雇佣了【%s】作为领舞"};
@@ -42,7 +47,7 @@ void HireForRole(const ActionContext& c, std::uint32_t role) {
         c.state.staff.remainingSeconds[role] = static_cast<std::int32_t>(kHireSeconds);
         c.state.staff.hireStart[role] = now;
         // A new waiter starts the tips clock afresh.
-        if (role == kWaiter) c.state.player.lastTipTime = now;
+        if (role == RoleIndex(CMacros::kWaiterRole)) c.state.player.lastTipTime = now;
         return;
     }
 }
@@ -65,7 +70,7 @@ void UpdateStaff(const ActionContext& c) {
 void HireFriends(const ActionContext& c) {
     if (c.Option(&UserConfig::autoHireFriend) != 0) {
         for (std::size_t i = 0; i < kHireOrder.size(); ++i) {
-            const std::uint32_t role = kHireOrder[i];
+            const std::uint32_t role = RoleIndex(kHireOrder[i]);
             if (c.state.staff.hiredQq[role] == 0) HireForRole(c, role);
             // Between posts, not after the last one.
             if (i + 1 < kHireOrder.size() && !c.tasks.Pause(1000 + c.random.next(3000))) return;
@@ -77,7 +82,8 @@ void HireFriends(const ActionContext& c) {
 void UpdateHireTimers(const ActionContext& c) {
     const std::int64_t now = c.clock.wallSeconds();
     c.state.staff.nextExpiry = kNoExpiry;
-    for (std::uint32_t role : kTimerOrder) {
+    for (const CMacros::Name post : kTimerOrder) {
+        const std::uint32_t role = RoleIndex(post);
         if (c.state.staff.hireStart[role] == 0) continue;
         // A hire time from the server may lie anywhere; keep the count in range.
         const std::int64_t remaining = std::clamp<std::int64_t>(

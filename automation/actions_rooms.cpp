@@ -20,21 +20,22 @@ namespace {
 
 constexpr std::uint32_t kFreeRoomTimes = 999'999;
 constexpr std::int64_t kDiceWaitSeconds = 3600;
-constexpr std::uint8_t kRefreshTooEarly = 19;
+
+struct CodeText {
+    CMacros::Name code;
+    const char* text;
+};
+constexpr CodeText kReceptionFailures[] = {
+    {CMacros::kReceptionWrongGuest, "接待失败，错误的客人ID"},
+    {CMacros::kReceptionGuestInRoom, "客人已经在房间，接待失败"},
+    {CMacros::kReceptionInvalidRoom, "无效的房间，接待失败"},
+    {CMacros::kReceptionInvalidWay, "无效的接待方式，接待失败"},
+};
 
 std::string ReceptionFailure(std::uint8_t result) {
-    switch (result) {
-        case 7:
-            return "接待失败，错误的客人ID";
-        case 8:
-            return "客人已经在房间，接待失败";
-        case 10:
-            return "无效的房间，接待失败";
-        case 18:
-            return "无效的接待方式，接待失败";
-        default:
-            return Poco::format("包房接待失败（%u）", static_cast<std::uint32_t>(result));
-    }
+    for (const CodeText& failure : kReceptionFailures)
+        if (Is(result, failure.code)) return failure.text;
+    return Poco::format("包房接待失败（%u）", static_cast<std::uint32_t>(result));
 }
 
 }  // namespace
@@ -42,10 +43,11 @@ std::string ReceptionFailure(std::uint8_t result) {
 void UpdatePrivateRooms(const ActionContext& c) {
     for (PrivateRoomEntry& room : c.state.privateRooms) {
         const auto reply = c.session.GetPrivateRoom(room.roomIndex);
-        const Cmd39Op23* status = RoomReplyCase<&Cmd39Union::case23>(reply.get(), 23);
+        const Cmd39Op23* status =
+            RoomReplyCase<&Cmd39Union::case23>(reply.get(), CMacros::kPrivateRoomReply);
         if (!status) continue;
         const std::uint32_t number = room.roomIndex + 1;
-        if (status->result != 0) {
+        if (!Is(status->result, CMacros::kRoomSuccess)) {
             c.Log("包房刷新失败，停止包房功能！");
             c.state.roomsStopped = 1;
         } else if (status->secondsLeft == 0) {
@@ -99,15 +101,17 @@ void ReceiveRoomGuests(const ActionContext& c) {
             continue;
         }
         const Cmd39Op13* answer = nullptr;
-        if (command->op && command->subOp == 13) answer = command->op->case13.get();
-        if (command->op && command->subOp == 25) answer = command->op->case25.get();
+        if (command->op && Is(command->subOp, CMacros::kReceiveGuestReply))
+            answer = command->op->case13.get();
+        if (command->op && Is(command->subOp, CMacros::kReceivePairedGuestReply))
+            answer = command->op->case25.get();
         if (!answer) {
             c.Log("包房接待失败（-2）");
             continue;
         }
-        if (answer->result != 0) {
+        if (!Is(answer->result, CMacros::kRoomSuccess)) {
             c.Log(ReceptionFailure(answer->result));
-            if (answer->result == 7) c.tasks.Restart();
+            if (Is(answer->result, CMacros::kReceptionWrongGuest)) c.tasks.Restart();
             continue;
         }
 
@@ -131,35 +135,30 @@ void ReceiveRoomGuests(const ActionContext& c) {
 
 void ClickRoomHeart(const ActionContext& c, std::uint32_t roomIndex) {
     const auto reply = c.session.ClickRoomHeart(roomIndex);
-    const Cmd39Op15* heart = RoomReplyCase<&Cmd39Union::case15>(reply.get(), 15);
+    const Cmd39Op15* heart =
+        RoomReplyCase<&Cmd39Union::case15>(reply.get(), CMacros::kClickRoomHeartReply);
     if (!heart) return;
-    switch (heart->result) {
-        case 0: {
-            c.state.player.money = heart->cash;
-            const auto room = std::find_if(c.state.privateRooms.begin(), c.state.privateRooms.end(),
-                                           [roomIndex](const PrivateRoomEntry& entry) {
-                                               return entry.roomIndex == roomIndex;
-                                           });
-            if (room != c.state.privateRooms.end()) {
-                room->exp = heart->progress;
-                room->level = heart->roomLevel;
-                room->expNext = c.resources.GetRoomLevelValue(heart->roomLevel);
-            }
-            c.Log(Poco::format("点包房红心成功（Lv %u），增加经验 %u，钞票 %u",
-                               static_cast<std::uint32_t>(heart->roomLevel),
-                               heart->experienceGained, heart->cashGained));
-            break;
-        }
-        case 9:
+    if (!Is(heart->result, CMacros::kRoomSuccess)) {
+        if (Is(heart->result, CMacros::kHeartAlreadyClicked))
             c.Log("点红心失败，已经点过红心了");
-            break;
-        case 6:
+        else if (Is(heart->result, CMacros::kHeartNoGuest))
             c.Log("点红心失败，没有客人在房间里");
-            break;
-        default:
+        else
             c.Log("点包房红心失败（-1）");
-            break;
+        return;
     }
+    c.state.player.money = heart->cash;
+    const auto room = std::find_if(
+        c.state.privateRooms.begin(), c.state.privateRooms.end(),
+        [roomIndex](const PrivateRoomEntry& entry) { return entry.roomIndex == roomIndex; });
+    if (room != c.state.privateRooms.end()) {
+        room->exp = heart->progress;
+        room->level = heart->roomLevel;
+        room->expNext = c.resources.GetRoomLevelValue(heart->roomLevel);
+    }
+    c.Log(Poco::format("点包房红心成功（Lv %u），增加经验 %u，钞票 %u",
+                       static_cast<std::uint32_t>(heart->roomLevel), heart->experienceGained,
+                       heart->cashGained));
 }
 
 void BuyRoomGuests(const ActionContext& c) {
@@ -171,9 +170,10 @@ void BuyRoomGuests(const ActionContext& c) {
     if (waiting(c.state.roomGuestList) || waiting(c.state.roomGuestOrders)) return;
     if (c.Option(&UserConfig::autoSrvMoneyFresh) == 0) return;
     std::shared_ptr<const GameMessage> reply = c.session.BuyRoomGuests();
-    const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
+    const Cmd39Op9* refresh =
+        RoomReplyCase<&Cmd39Union::case9>(reply.get(), CMacros::kGuestRefreshReply);
     if (!refresh) return;
-    if (refresh->result != 0) {
+    if (!Is(refresh->result, CMacros::kRoomSuccess)) {
         c.Log("用钞票刷新包房客人失败！");
         return;
     }
@@ -183,9 +183,10 @@ void BuyRoomGuests(const ActionContext& c) {
 
 void RefreshRoomGuests(const ActionContext& c) {
     std::shared_ptr<const GameMessage> reply = c.session.RefreshRoomGuests();
-    const Cmd39Op9* refresh = RoomReplyCase<&Cmd39Union::case9>(reply.get(), 9);
-    if (!refresh || refresh->result == kRefreshTooEarly) return;
-    if (refresh->result != 0) {
+    const Cmd39Op9* refresh =
+        RoomReplyCase<&Cmd39Union::case9>(reply.get(), CMacros::kGuestRefreshReply);
+    if (!refresh || Is(refresh->result, CMacros::kGuestRefreshTooEarly)) return;
+    if (!Is(refresh->result, CMacros::kRoomSuccess)) {
         c.Log("按时刷新包房客人失败！");
         return;
     }

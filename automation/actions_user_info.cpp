@@ -34,6 +34,9 @@ constexpr std::uint32_t kFirstReloginWaitMinutes = 1;
 constexpr std::uint32_t kLongestReloginWaitMinutes = 30;
 // A guest's dice game is offered once this long has passed since its stamp.
 constexpr std::int32_t kDiceWaitSeconds = 3600;
+// A device's state when its money is ready to collect; any other asks for a
+// repair.
+constexpr std::uint8_t kDeviceReady = 1;
 
 // Server figures that name a calendar second or a QQ number as u64; values
 // past 32 bits have no place in the account's records.
@@ -75,56 +78,60 @@ void ReadAccountValues(const ActionContext& c, const Cmd2Op2& info) {
     ReadStaff(c, *info.staff);
 }
 
+// What each attribute key that the action knows sets in the player state;
+// the value's case is the one its key selects.
+using Value = Cmd2Op2Part1ItemPart1;
+struct AttributeRule {
+    CMacros::Name key;
+    void (*apply)(const ActionContext& c, const Value& value);
+};
+constexpr AttributeRule kAttributeRules[] = {
+    {CMacros::kLuxuryKey,
+     [](const ActionContext& c, const Value& v) {
+         c.state.player.luxury = static_cast<std::int32_t>(v.case2);
+     }},
+    {CMacros::kClubExpKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.clubExp = v.case6; }},
+    {CMacros::kClubExpNextKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.clubExpNext = v.case7; }},
+    {CMacros::kClubNameKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.clubName = v.case9; }},
+    // The level also brings the experience goal of the level table; a goal
+    // entry later in the list overrides it.
+    {CMacros::kClubLevelKey,
+     [](const ActionContext& c, const Value& v) {
+         c.state.player.clubLevel = v.case10;
+         c.state.player.clubExpNext = c.resources.GetLevelUpExp(c.state.player.clubLevel);
+     }},
+    {CMacros::kMoneyKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.money = v.case11; }},
+    {CMacros::kGoldKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.gold = v.case12; }},
+    {CMacros::kStaminaKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.stamina = v.case13; }},
+    {CMacros::kMaxStaminaKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.maxStamina = v.case14; }},
+    {CMacros::kPlayerExpKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.playerExp = v.case15; }},
+    {CMacros::kPlayerExpNextKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.playerExpNext = v.case16; }},
+    {CMacros::kPlayerLevelKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.playerLevel = v.case19; }},
+    {CMacros::kPlayerNameKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.playerName = v.case20; }},
+    {CMacros::kTodayRatingKey,
+     [](const ActionContext& c, const Value& v) { c.state.player.todayRating = v.case26; }},
+};
+
+// The entries in list order, so that a later one overrides an earlier one;
+// keys without a rule change nothing.
 void ApplyAttributes(const ActionContext& c, const Cmd2Op2Part1& attributes) {
     for (const auto& entry : attributes.f2) {
         if (!entry || !entry->value) continue;
-        const Cmd2Op2Part1ItemPart1& value = *entry->value;
-        switch (entry->key) {
-            case 2:
-                c.state.player.luxury = static_cast<std::int32_t>(value.case2);
-                break;
-            case 6:
-                c.state.player.clubExp = value.case6;
-                break;
-            case 7:
-                c.state.player.clubExpNext = value.case7;
-                break;
-            case 9:
-                c.state.player.clubName = value.case9;
-                break;
-            case 10:
-                c.state.player.clubLevel = value.case10;
-                c.state.player.clubExpNext = c.resources.GetLevelUpExp(c.state.player.clubLevel);
-                break;
-            case 11:
-                c.state.player.money = value.case11;
-                break;
-            case 12:
-                c.state.player.gold = value.case12;
-                break;
-            case 13:
-                c.state.player.stamina = value.case13;
-                break;
-            case 14:
-                c.state.player.maxStamina = value.case14;
-                break;
-            case 15:
-                c.state.player.playerExp = value.case15;
-                break;
-            case 16:
-                c.state.player.playerExpNext = value.case16;
-                break;
-            case 19:
-                c.state.player.playerLevel = value.case19;
-                break;
-            case 20:
-                c.state.player.playerName = value.case20;
-                break;
-            case 26:
-                c.state.player.todayRating = value.case26;
-                break;
-            default:
-                break;
+        for (const AttributeRule& rule : kAttributeRules) {
+            if (!Is(entry->key, rule.key)) continue;
+            rule.apply(c, *entry->value);
+            break;
         }
     }
     c.account.PublishPlayer(c.state.player);
@@ -160,7 +167,7 @@ void QueueDeviceTasks(const ActionContext& c, const DeviceList& devices) {
     for (const auto& device : devices.devices) {
         if (!device) continue;
         const ActionId actionId =
-            device->state == 1 ? ActionId::CollectMoney : ActionId::RepairEquipment;
+            device->state == kDeviceReady ? ActionId::CollectMoney : ActionId::RepairEquipment;
         c.tasks.AddTask({actionId, device->deviceId,
                          c.tasks.DueTick(ServerWait(device->secondsToDue), true), 0});
     }

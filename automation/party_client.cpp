@@ -35,6 +35,8 @@ constexpr std::uint64_t kDrinkRequestWaitMs = 20'000;
 constexpr std::uint32_t kMaxLeaves = 10;
 constexpr const char* kPolicyRequest = "<policy-file-request/>";
 constexpr std::size_t kPolicyAnswerBytes = 200;
+// The value argument of every room login request.
+constexpr std::uint32_t kRoomLoginValue = 0;
 // Socket waits are cut into slices this long so that a stop is noticed.
 constexpr std::chrono::milliseconds kStopSlice{100};
 
@@ -272,7 +274,7 @@ bool PartyClient::WaitReadable() {
 }
 
 void PartyClient::Login() {
-    Send(WithSession([](GameSession& session) { return session.BuildRoomLogin(0); }));
+    Send(WithSession([](GameSession& session) { return session.BuildRoomLogin(kRoomLoginValue); }));
     partyDeadline_ = env_.clock.monotonicMs() + kLoginStayMs;
 }
 

@@ -23,10 +23,10 @@ void PackageCodec<Frame, Message>::SetIdentity(uint32_t qq, const std::string& s
 template <class Frame, class Message>
 void PackageCodec<Frame, Message>::FillHeads(Message& message) {
     auto& core = *head_.core;
-    core.leadByte = static_cast<uint8_t>(macros_.Word(1519));
-    core.headVersion = static_cast<uint8_t>(macros_.Word(1526));
-    core.extSelector = static_cast<uint8_t>(macros_.Word(1511));
-    core.identitySelector = static_cast<int8_t>(macros_.Word(1524));
+    core.leadByte = static_cast<uint8_t>(macros_.Get(CMacros::kFrameLeadByte));
+    core.headVersion = static_cast<uint8_t>(macros_.Get(CMacros::kFrameHeadVersion));
+    core.extSelector = static_cast<uint8_t>(macros_.Get(CMacros::kFrameExtensionNone));
+    core.identitySelector = static_cast<int8_t>(macros_.Get(CMacros::kFrameIdentityQqSkey));
     // Room-login heads carry no head byte.
     if constexpr (requires { message.head->headByte; }) {
         if (message.head) message.head->headByte = static_cast<uint8_t>(GetHeadFlag());

@@ -21,7 +21,7 @@ class PackageCodec {
 
     void SetIdentity(uint32_t qq, const std::string& skey);
     // The head byte of main and room messages.
-    int32_t GetHeadFlag() const { return macros_.Word(274); }
+    int32_t GetHeadFlag() const { return macros_.Get(CMacros::kMessageHeadByte); }
     void ResetBuffer() { buffer_.Reset(); }
 
     // The frame's bytes, or "" when the message cannot be packed. The message

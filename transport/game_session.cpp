@@ -25,7 +25,7 @@ GameSession::GameSession(const InstallationSettings& settings)
     : macros_(CMacros::GetInstance()),
       dataAddress_(dataAddressOf(settings)),
       referer_("http://" + settings.gameWebHost + kClientProgram),
-      roomLoginValue2_(static_cast<uint32_t>(macros_.Word(1505))) {}
+      roomLoginValue2_(static_cast<uint32_t>(macros_.Get(CMacros::kRoomLoginValue2))) {}
 
 GameSession::~GameSession() = default;
 
@@ -106,7 +106,7 @@ std::unique_ptr<ResTables> GameSession::GetResTables(bool* complete) {
         constexpr auto kBodySlot = &GameMessageBody::case1;
         request.head->commandId = CaseSelector<kBodySlot>::value;
         auto& command = request.body.get()->*kBodySlot = std::make_unique<Cmd1>();
-        command->subOp = static_cast<uint8_t>(macros_.Word(848));
+        command->subOp = static_cast<uint8_t>(macros_.Get(CMacros::kResTablesSubOp));
         command->op->case1 = std::make_unique<Cmd1Op1>();
         reply = PostGamePacket(mainCodec_.Pack(request));
     }

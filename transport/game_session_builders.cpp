@@ -39,21 +39,37 @@ Case& putCase(Union& op, std::unique_ptr<Case> Union::*slot) {
 // the head's command id to the selector of that slot, and gives back the
 // wrapper's union.
 template <auto BodySlot>
-auto& startRequest(GameMessage& message, int subOpWord) {
+auto& startRequest(GameMessage& message, CMacros::Name subOp) {
     message.head->commandId = static_cast<int16_t>(CaseSelector<BodySlot>::value);
     auto& command = putCase(*message.body, BodySlot);
-    command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Word(subOpWord));
+    command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Get(subOp));
     return *command.op;
 }
 
-// Role index (as its constant word) and the role code the game expects.
-constexpr std::array<std::pair<int, uint32_t>, 5> kRoleCodes{{
-    {515, 1},   // DJ
-    {514, 14},  // bartender
-    {519, 5},   // waiter
-    {518, 3},   // guard
-    {516, 49},  // lead dancer
+// The role codes the game expects, by staff role.
+constexpr uint32_t kDjCode = 1;
+constexpr uint32_t kBartenderCode = 14;
+constexpr uint32_t kWaiterCode = 5;
+constexpr uint32_t kGuardCode = 3;
+constexpr uint32_t kLeadDancerCode = 49;
+constexpr std::array<std::pair<CMacros::Name, uint32_t>, 5> kRoleCodes{{
+    {CMacros::kDjRole, kDjCode},
+    {CMacros::kBartenderRole, kBartenderCode},
+    {CMacros::kWaiterRole, kWaiterCode},
+    {CMacros::kGuardRole, kGuardCode},
+    {CMacros::kLeadDancerRole, kLeadDancerCode},
 }};
+
+// Fixed values of single requests.
+constexpr int8_t kUserInfoRequest = 1;      // GetUserInfo
+constexpr uint8_t kFriendListRequest = 1;   // both friend lists
+constexpr uint8_t kAllMessagesRequest = 0;  // ProcessAllMessages
+constexpr uint16_t kClicksPerRequest = 1;   // ClickStar: one click a request
+// UpgradeGlass's byte: the program has nothing to put there, and 0 serves.
+constexpr uint32_t kGlassUpgradeValue = 0;
+
+// Rooms are counted from 0 by the callers and from 1 on the wire.
+uint8_t wireRoom(uint32_t room) { return static_cast<uint8_t>(room + 1); }
 
 // The wine-store request must carry two texts that may not be empty, and the
 // game's own client has nothing meaningful to put there; a one-character
@@ -63,48 +79,48 @@ const char* const kWineStoreText = "0";
 constexpr size_t kDiceCount = 5;
 
 // Collecting and repairing carry the same record under selectors of their own.
-std::unique_ptr<GameMessage> deviceRequest(GameSession& session, int subOpWord,
+std::unique_ptr<GameMessage> deviceRequest(GameSession& session, CMacros::Name subOp,
                                            std::unique_ptr<Cmd29Op1> Cmd29Union::*slot,
                                            uint32_t deviceId) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case29>(request, subOpWord), slot).deviceId = deviceId;
+    putCase(startRequest<&GameMessageBody::case29>(request, subOp), slot).deviceId = deviceId;
     return session.CallGame(&request);
 }
 
-// Both friend lists are asked for with a plain byte of 1.
-std::unique_ptr<GameMessage> friendListRequest(GameSession& session, int subOpWord,
+// Both friend lists are asked for with the same plain byte.
+std::unique_ptr<GameMessage> friendListRequest(GameSession& session, CMacros::Name subOp,
                                                uint8_t Cmd12Union::*slot) {
     GameMessage request;
-    startRequest<&GameMessageBody::case12>(request, subOpWord).*slot = 1;
+    startRequest<&GameMessageBody::case12>(request, subOp).*slot = kFriendListRequest;
     return session.CallGame(&request);
 }
 
 // A heart click and the two guest-list refreshes share one record type.
-std::unique_ptr<GameMessage> roomRequest(GameSession& session, int subOpWord,
+std::unique_ptr<GameMessage> roomRequest(GameSession& session, CMacros::Name subOp,
                                          std::unique_ptr<Cmd39Op0> Cmd39Union::*slot,
                                          uint32_t value) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case39>(request, subOpWord), slot).roomOrMode =
+    putCase(startRequest<&GameMessageBody::case39>(request, subOp), slot).roomOrMode =
         static_cast<uint8_t>(value);
     return session.CallGame(&request);
 }
 
 // Glass upgrade, wine unlock and wine upgrade carry one byte each.
-std::unique_ptr<GameMessage> wineRequest(GameSession& session, int subOpWord,
+std::unique_ptr<GameMessage> wineRequest(GameSession& session, CMacros::Name subOp,
                                          std::unique_ptr<Cmd45> Cmd14Union::*slot, uint32_t value) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case14>(request, subOpWord), slot).value =
+    putCase(startRequest<&GameMessageBody::case14>(request, subOp), slot).value =
         static_cast<uint8_t>(value);
     return session.CallGame(&request);
 }
 
 // Plots and ornamental slots share one record type.
-std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
+std::unique_ptr<GameMessage> gardenRequest(GameSession& session, CMacros::Name subOp,
                                            std::unique_ptr<Cmd48Op3> Cmd48Union::*slot,
                                            uint32_t operation, uint32_t itemId, uint32_t position,
                                            uint32_t value) {
     GameMessage request;
-    auto& garden = putCase(startRequest<&GameMessageBody::case48>(request, subOpWord), slot);
+    auto& garden = putCase(startRequest<&GameMessageBody::case48>(request, subOp), slot);
     garden.operation = static_cast<uint8_t>(operation);
     garden.itemId = itemId;
     garden.slot = static_cast<uint16_t>(position);
@@ -116,116 +132,127 @@ std::unique_ptr<GameMessage> gardenRequest(GameSession& session, int subOpWord,
 
 std::unique_ptr<GameMessage> GameSession::GetUserInfo() {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case2>(request, 123), &Cmd2Union::case1).request = 1;
+    putCase(startRequest<&GameMessageBody::case2>(request, CMacros::kUserInfoSubOp),
+            &Cmd2Union::case1)
+        .request = kUserInfoRequest;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::CollectMoney(uint32_t deviceId) {
-    return deviceRequest(*this, 193, &Cmd29Union::case1, deviceId);
+    return deviceRequest(*this, CMacros::kCollectMoneySubOp, &Cmd29Union::case1, deviceId);
 }
 
 std::unique_ptr<GameMessage> GameSession::RepairEquipment(uint32_t deviceId) {
-    return deviceRequest(*this, 195, &Cmd29Union::case3, deviceId);
+    return deviceRequest(*this, CMacros::kRepairEquipmentSubOp, &Cmd29Union::case3, deviceId);
 }
 
 std::unique_ptr<GameMessage> GameSession::ClaimNewbieReward(uint32_t value) {
     GameMessage request;
-    auto& op = startRequest<&GameMessageBody::case27>(request, 199);
+    auto& op = startRequest<&GameMessageBody::case27>(request, CMacros::kClaimNewbieRewardSubOp);
     putCase(op, &Cmd27Union::case1).rewardValue = static_cast<uint8_t>(value);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::DrawLottery() {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case24>(request, 201), &Cmd24Union::case1);
+    putCase(startRequest<&GameMessageBody::case24>(request, CMacros::kDrawLotterySubOp),
+            &Cmd24Union::case1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::KillVampire(uint32_t vampireId) {
     GameMessage request;
-    startRequest<&GameMessageBody::case11>(request, 564).case0 = vampireId;
+    startRequest<&GameMessageBody::case11>(request, CMacros::kKillVampireSubOp).case0 = vampireId;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::GetStamina() {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case22>(request, 1093), &Cmd22Union::case1);
+    putCase(startRequest<&GameMessageBody::case22>(request, CMacros::kGetStaminaSubOp),
+            &Cmd22Union::case1);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::CollectTips() {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case23>(request, 529), &Cmd23Union::case5);
+    putCase(startRequest<&GameMessageBody::case23>(request, CMacros::kCollectTipsSubOp),
+            &Cmd23Union::case5);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::GetFriendList() {
-    return friendListRequest(*this, 416, &Cmd12Union::case0);
+    return friendListRequest(*this, CMacros::kFriendListSubOp, &Cmd12Union::case0);
 }
 
 std::unique_ptr<GameMessage> GameSession::GetFriendListOp7() {
-    return friendListRequest(*this, 414, &Cmd12Union::case7);
+    return friendListRequest(*this, CMacros::kFriendListOp7SubOp, &Cmd12Union::case7);
 }
 
 std::unique_ptr<GameMessage> GameSession::VisitFriend(uint32_t qqNumber) {
     GameMessage request;
-    startRequest<&GameMessageBody::case12>(request, 410).case4 = qqNumber;
+    startRequest<&GameMessageBody::case12>(request, CMacros::kVisitFriendSubOp).case4 = qqNumber;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::DeleteFriend(uint32_t qqNumber) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case12>(request, 403), &Cmd12Union::case9).qqNumber =
-        qqNumber;
+    putCase(startRequest<&GameMessageBody::case12>(request, CMacros::kDeleteFriendSubOp),
+            &Cmd12Union::case9)
+        .qqNumber = qqNumber;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ProcessAllMessages() {
     GameMessage request;
-    startRequest<&GameMessageBody::case21>(request, 618).case20 = 0;
+    startRequest<&GameMessageBody::case21>(request, CMacros::kProcessAllMessagesSubOp).case20 =
+        kAllMessagesRequest;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ClaimGiftPack(uint32_t messageId) {
     GameMessage request;
-    startRequest<&GameMessageBody::case21>(request, 622).case12 = static_cast<uint16_t>(messageId);
+    startRequest<&GameMessageBody::case21>(request, CMacros::kClaimGiftPackSubOp).case12 =
+        static_cast<uint16_t>(messageId);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, uint32_t roleIndex) {
     GameMessage request;
-    auto& hire = putCase(startRequest<&GameMessageBody::case20>(request, 493), &Cmd20Union::case2);
+    auto& hire = putCase(startRequest<&GameMessageBody::case20>(request, CMacros::kHireFriendSubOp),
+                         &Cmd20Union::case2);
     hire.roleIndex = static_cast<uint8_t>(roleIndex);
     hire.qqNumber->SetValue(friendEntry.qqNumber);
     hire.name = friendEntry.nameUtf8;
-    for (const auto& [indexWord, code] : kRoleCodes)
-        if (roleIndex == static_cast<uint32_t>(macros_.Word(indexWord))) hire.roleCode = code;
+    for (const auto& [role, code] : kRoleCodes)
+        if (roleIndex == static_cast<uint32_t>(macros_.Get(role))) hire.roleCode = code;
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::BuyItem(uint32_t itemId, uint32_t count) {
     GameMessage request;
-    auto& purchase =
-        putCase(startRequest<&GameMessageBody::case5>(request, 1015), &Cmd5Union::case3);
+    auto& purchase = putCase(startRequest<&GameMessageBody::case5>(request, CMacros::kBuyItemSubOp),
+                             &Cmd5Union::case3);
     auto item = std::make_unique<Cmd5Op3Item>();
     item->itemId = itemId;
-    item->kind = static_cast<uint8_t>(macros_.Word(1011));
+    item->kind = static_cast<uint8_t>(macros_.Get(CMacros::kBuyItemKind));
     item->count = static_cast<uint8_t>(count);
     purchase.items.push_back(std::move(item));
-    purchase.itemCount = 1;
+    purchase.itemCount = static_cast<uint16_t>(purchase.items.size());
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ClickRoomHeart(uint32_t room) {
-    return roomRequest(*this, 954, &Cmd39Union::case14, room + 1);
+    return roomRequest(*this, CMacros::kClickRoomHeartSubOp, &Cmd39Union::case14, wireRoom(room));
 }
 
 std::unique_ptr<GameMessage> GameSession::RefreshRoomGuests() {
-    return roomRequest(*this, 993, &Cmd39Union::case8, static_cast<uint32_t>(macros_.Word(923)));
+    return roomRequest(*this, CMacros::kGuestRefreshSubOp, &Cmd39Union::case8,
+                       static_cast<uint32_t>(macros_.Get(CMacros::kFreeGuestRefresh)));
 }
 
 std::unique_ptr<GameMessage> GameSession::BuyRoomGuests() {
-    return roomRequest(*this, 993, &Cmd39Union::case8, static_cast<uint32_t>(macros_.Word(922)));
+    return roomRequest(*this, CMacros::kGuestRefreshSubOp, &Cmd39Union::case8,
+                       static_cast<uint32_t>(macros_.Get(CMacros::kPaidGuestRefresh)));
 }
 
 std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomStatePart4Item& guest,
@@ -233,10 +260,12 @@ std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomSta
     if (guest.values.size() < 2) return nullptr;
     const bool bothSet = guest.values[0] != 0 && guest.values[1] != 0;
     GameMessage request;
-    auto& op = startRequest<&GameMessageBody::case39>(request, bothSet ? 995 : 997);
+    auto& op = startRequest<&GameMessageBody::case39>(
+        request, bothSet ? CMacros::kReceivePairedGuestSubOp : CMacros::kReceiveGuestSubOp);
     auto& reception = putCase(op, bothSet ? &Cmd39Union::case24 : &Cmd39Union::case12);
-    reception.receptionMode = static_cast<uint8_t>(macros_.Word(fromGuestList ? 1008 : 1009));
-    reception.room = static_cast<uint8_t>(room + 1);
+    reception.receptionMode = static_cast<uint8_t>(
+        macros_.Get(fromGuestList ? CMacros::kReceiveFromGuestList : CMacros::kReceiveFromOrders));
+    reception.room = wireRoom(room);
     reception.guestId = guest.guestId;
     reception.guestValues = {guest.values[0], guest.values[1]};
     return CallGame(&request);
@@ -244,23 +273,26 @@ std::unique_ptr<GameMessage> GameSession::ReceiveRoomGuests(const PrivateRoomSta
 
 std::unique_ptr<GameMessage> GameSession::GetPrivateRoom(uint32_t room) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case39>(request, 1003), &Cmd39Union::case22).room =
-        static_cast<uint8_t>(room + 1);
+    putCase(startRequest<&GameMessageBody::case39>(request, CMacros::kGetPrivateRoomSubOp),
+            &Cmd39Union::case22)
+        .room = wireRoom(room);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::StartDiceGame(uint32_t room) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case39>(request, 952), &Cmd39Union::case18).f1 =
-        static_cast<uint8_t>(room + 1);
+    putCase(startRequest<&GameMessageBody::case39>(request, CMacros::kStartDiceGameSubOp),
+            &Cmd39Union::case18)
+        .f1 = wireRoom(room);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<uint8_t> diceFlags) {
     GameMessage request;
-    auto& dice = putCase(startRequest<&GameMessageBody::case39>(request, 960), &Cmd39Union::case20);
-    dice.room = static_cast<uint8_t>(room + 1);
-    dice.mode = static_cast<uint8_t>(macros_.Word(271));
+    auto& dice = putCase(startRequest<&GameMessageBody::case39>(request, CMacros::kResetDiceSubOp),
+                         &Cmd39Union::case20);
+    dice.room = wireRoom(room);
+    dice.mode = static_cast<uint8_t>(macros_.Get(CMacros::kResetDiceMode));
     dice.flagCount = kDiceCount;
     // Any other number of flags leaves the list short of its count, and the
     // request then cannot be packed.
@@ -271,7 +303,8 @@ std::unique_ptr<GameMessage> GameSession::ResetDice(uint32_t room, std::vector<u
 std::unique_ptr<GameMessage> GameSession::GetWineStore() {
     GameMessage request;
     auto& store =
-        putCase(startRequest<&GameMessageBody::case14>(request, 1300), &Cmd14Union::case24);
+        putCase(startRequest<&GameMessageBody::case14>(request, CMacros::kGetWineStoreSubOp),
+                &Cmd14Union::case24);
     store.firstText = kWineStoreText;
     store.secondText = kWineStoreText;
     return CallGame(&request);
@@ -280,19 +313,21 @@ std::unique_ptr<GameMessage> GameSession::GetWineStore() {
 std::unique_ptr<GameMessage> GameSession::UpgradeStock(uint32_t wineId) {
     GameMessage request;
     auto& upgrade =
-        putCase(startRequest<&GameMessageBody::case14>(request, 1282), &Cmd14Union::case0);
+        putCase(startRequest<&GameMessageBody::case14>(request, CMacros::kUpgradeStockSubOp),
+                &Cmd14Union::case0);
     upgrade.wineId = static_cast<uint8_t>(wineId);
-    upgrade.mode = static_cast<uint8_t>(macros_.Word(1274));
+    upgrade.mode = static_cast<uint8_t>(macros_.Get(CMacros::kUpgradeStockMode));
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::UpgradeGlass() {
-    return wineRequest(*this, 1303, &Cmd14Union::case3, 0);
+    return wineRequest(*this, CMacros::kUpgradeGlassSubOp, &Cmd14Union::case3, kGlassUpgradeValue);
 }
 
 std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds) {
     GameMessage request;
-    auto& mix = putCase(startRequest<&GameMessageBody::case14>(request, 1298), &Cmd14Union::case6);
+    auto& mix = putCase(startRequest<&GameMessageBody::case14>(request, CMacros::kMixWineSubOp),
+                        &Cmd14Union::case6);
     // The count is one byte. Held at 255 rather than wrapped, a list of any
     // length past the record's ten stays past it, and the pack refuses it.
     mix.wineCount = static_cast<uint8_t>(std::min<std::size_t>(wineIds.size(), UINT8_MAX));
@@ -301,17 +336,18 @@ std::unique_ptr<GameMessage> GameSession::MixWine(std::vector<uint32_t> wineIds)
 }
 
 std::unique_ptr<GameMessage> GameSession::UnlockWine(uint32_t wineId) {
-    return wineRequest(*this, 1306, &Cmd14Union::case12, wineId);
+    return wineRequest(*this, CMacros::kUnlockWineSubOp, &Cmd14Union::case12, wineId);
 }
 
 std::unique_ptr<GameMessage> GameSession::UpgradeWine(uint32_t wineId) {
-    return wineRequest(*this, 1309, &Cmd14Union::case26, wineId);
+    return wineRequest(*this, CMacros::kUpgradeWineSubOp, &Cmd14Union::case26, wineId);
 }
 
 std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t starSize) {
     GameMessage request;
-    auto& click = putCase(startRequest<&GameMessageBody::case13>(request, 183), &Cmd13Union::case1);
-    click.clicks = 1;
+    auto& click = putCase(startRequest<&GameMessageBody::case13>(request, CMacros::kClickStarSubOp),
+                          &Cmd13Union::case1);
+    click.clicks = kClicksPerRequest;
     click.guestType = static_cast<uint16_t>(guestType);
     click.starSize = static_cast<uint16_t>(starSize);
     return CallGame(&request);
@@ -319,21 +355,23 @@ std::unique_ptr<GameMessage> GameSession::ClickStar(uint32_t guestType, uint32_t
 
 std::unique_ptr<GameMessage> GameSession::CollectVampireHeart(uint32_t heartId) {
     GameMessage request;
-    putCase(startRequest<&GameMessageBody::case13>(request, 1195), &Cmd13Union::case3).heartValue =
-        static_cast<uint8_t>(heartId);
+    putCase(startRequest<&GameMessageBody::case13>(request, CMacros::kCollectVampireHeartSubOp),
+            &Cmd13Union::case3)
+        .heartValue = static_cast<uint8_t>(heartId);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::UpdateData() {
     GameMessage request;
-    startRequest<&GameMessageBody::case8>(request, 715);
+    startRequest<&GameMessageBody::case8>(request, CMacros::kUpdateDataSubOp);
     return CallGame(&request);
 }
 
 std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, uint32_t vampireId) {
     GameMessage request;
     auto& confiscation =
-        putCase(startRequest<&GameMessageBody::case25>(request, 1051), &Cmd25Union::case7);
+        putCase(startRequest<&GameMessageBody::case25>(request, CMacros::kConfiscateVampireSubOp),
+                &Cmd25Union::case7);
     confiscation.vampireId = vampireId;
     confiscation.ownerQq->SetValue(ownerQq);
     return CallGame(&request);
@@ -341,19 +379,22 @@ std::unique_ptr<GameMessage> GameSession::ConfiscateVampire(uint32_t ownerQq, ui
 
 std::unique_ptr<GameMessage> GameSession::OperateGardenSlot(uint32_t operation, uint32_t itemId,
                                                             uint32_t slot, uint32_t value) {
-    return gardenRequest(*this, 375, &Cmd48Union::case3, operation, itemId, slot, value);
+    return gardenRequest(*this, CMacros::kOperateGardenSlotSubOp, &Cmd48Union::case3, operation,
+                         itemId, slot, value);
 }
 
 std::unique_ptr<GameMessage> GameSession::PlantOrnamental(uint32_t operation, uint32_t itemId,
                                                           uint32_t slot, uint32_t value) {
-    return gardenRequest(*this, 377, &Cmd48Union::case6, operation, itemId, slot, value);
+    return gardenRequest(*this, CMacros::kPlantOrnamentalSubOp, &Cmd48Union::case6, operation,
+                         itemId, slot, value);
 }
 
 std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_t friendQq,
                                                           uint32_t slot) {
     GameMessage request;
     auto& water =
-        putCase(startRequest<&GameMessageBody::case48>(request, 373), &Cmd48Union::case10);
+        putCase(startRequest<&GameMessageBody::case48>(request, CMacros::kWaterFriendSlotSubOp),
+                &Cmd48Union::case10);
     water.friendQq = friendQq;
     water.kind = static_cast<uint8_t>(kind);
     water.slot = static_cast<uint16_t>(slot);
@@ -363,7 +404,8 @@ std::unique_ptr<GameMessage> GameSession::WaterFriendSlot(uint32_t kind, uint32_
 std::unique_ptr<GameMessage> GameSession::ClaimVipGift(uint32_t membershipKind, uint32_t value) {
     GameMessage request;
     auto& claim =
-        putCase(startRequest<&GameMessageBody::case34>(request, 1213), &Cmd34Union::case2);
+        putCase(startRequest<&GameMessageBody::case34>(request, CMacros::kClaimVipGiftSubOp),
+                &Cmd34Union::case2);
     claim.membershipKind = static_cast<uint8_t>(membershipKind);
     claim.value = value;
     return CallGame(&request);

@@ -26,17 +26,20 @@ auto& startRoomMessage(Message& message) {
 
 // The case record of a command with sub-operations, in the slot of its selector.
 template <class Command, class Union, class Case>
-Case& putRoomCase(Command& command, int subOpWord, std::unique_ptr<Case> Union::*slot) {
-    command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Word(subOpWord));
+Case& putRoomCase(Command& command, CMacros::Name subOp, std::unique_ptr<Case> Union::*slot) {
+    command.subOp = static_cast<uint8_t>(CMacros::GetInstance().Get(subOp));
     return putCase(*command.op, slot);
 }
+
+// The kind that every join request carries.
+constexpr uint32_t kJoinKind = 5;
 
 }  // namespace
 
 std::string GameSession::BuildRoomLogin(uint32_t value) {
     RoomLoginMessage message;
     auto& command = startRoomMessage<&RoomLoginBody::case1>(message);
-    auto& login = putRoomCase(command, 942, &RoomLoginCmd1Union::case0);
+    auto& login = putRoomCase(command, CMacros::kRoomLoginSubOp, &RoomLoginCmd1Union::case0);
     login.loginValue2 = static_cast<uint8_t>(roomLoginValue2_);
     login.loginValue1 = roomLoginValue1_;
     login.value = value;
@@ -58,26 +61,27 @@ std::string GameSession::BuildRoomCmd1() {
 std::string GameSession::BuildJoinParty(const std::string& playerText,
                                         const std::string& avatarAddress, uint32_t partyNumber) {
     RoomMessage message;
-    auto& join =
-        putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message), 935, &RoomCmd2Union::case3);
+    auto& join = putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message),
+                             CMacros::kJoinPartySubOp, &RoomCmd2Union::case3);
     join.partyNumber = partyNumber;
     join.playerText = playerText;
     join.avatarAddress = avatarAddress;
-    join.kind = 5;
-    join.flag = static_cast<uint8_t>(macros_.Word(1499));
+    join.kind = kJoinKind;
+    join.flag = static_cast<uint8_t>(macros_.Get(CMacros::kJoinPartyFlag));
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildRoomCmd2Op5() {
     RoomMessage message;
-    putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message), 940, &RoomCmd2Union::case5);
+    putRoomCase(startRoomMessage<&RoomMessageBody::case2>(message), CMacros::kRoomCmd2Op5SubOp,
+                &RoomCmd2Union::case5);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValue) {
     RoomMessage message;
-    auto& drink = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 785,
-                              &RoomCmd3Union::case17);
+    auto& drink = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message),
+                              CMacros::kDrinkWineSubOp, &RoomCmd3Union::case17);
     drink.firstValue = static_cast<uint8_t>(firstValue);
     drink.secondValue = static_cast<uint8_t>(secondValue);
     return roomCodec_.Pack(message);
@@ -85,8 +89,8 @@ std::string GameSession::BuildDrinkWine(uint32_t firstValue, uint32_t secondValu
 
 std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& dance = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 792,
-                              &RoomCmd3Union::case11);
+    auto& dance = putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message),
+                              CMacros::kAcceptDanceSubOp, &RoomCmd3Union::case11);
     dance.qqNumber->SetValue(qqNumber);
     dance.answer = static_cast<uint8_t>(answer);
     return roomCodec_.Pack(message);
@@ -94,7 +98,8 @@ std::string GameSession::BuildAcceptDance(uint32_t qqNumber, uint32_t answer) {
 
 std::string GameSession::BuildLikeParty() {
     RoomMessage message;
-    putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), 810, &RoomCmd3Union::case20);
+    putRoomCase(startRoomMessage<&RoomMessageBody::case3>(message), CMacros::kLikePartySubOp,
+                &RoomCmd3Union::case20);
     return roomCodec_.Pack(message);
 }
 
@@ -106,15 +111,16 @@ std::string GameSession::BuildRoomHeartbeat() {
 
 std::string GameSession::BuildAddFriend(uint32_t qqNumber) {
     RoomMessage message;
-    putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message), 812, &RoomCmd11Union::case1)
+    putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message), CMacros::kAddFriendSubOp,
+                &RoomCmd11Union::case1)
         .qqNumber->SetValue(qqNumber);
     return roomCodec_.Pack(message);
 }
 
 std::string GameSession::BuildAcceptFriend(uint32_t qqNumber, uint32_t answer) {
     RoomMessage message;
-    auto& accept = putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message), 813,
-                               &RoomCmd11Union::case4);
+    auto& accept = putRoomCase(startRoomMessage<&RoomMessageBody::case11>(message),
+                               CMacros::kAcceptFriendSubOp, &RoomCmd11Union::case4);
     accept.qqNumber->SetValue(qqNumber);
     accept.answer = static_cast<uint8_t>(answer);
     return roomCodec_.Pack(message);

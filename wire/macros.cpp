@@ -1,238 +1,215 @@
 #include "wire/macros.h"
 
+#include <iterator>
 #include <utility>
 
 namespace {
 
-constexpr std::pair<int, int32_t> kWords[] = {
-    {5, 3},    // answer code of a dance invitation read by the party client: no free place to dance
-    {6, 1},    // answer code of a dance invitation: the other player is already dancing
-    {7, 4},    // answer code of a dance invitation: refused
-    {123, 1},  // sub-op selector of Cmd2 set by GameSession::GetUserInfo
-    {134, 2},  // command id of the requests of GameSession::GetUserInfo
-    {136,
-     29},  // command id of the requests of GameSession::CollectMoney, GameSession::RepairEquipment
-    {137, 27},  // command id of the requests of GameSession::ClaimNewbieReward
-    {138, 24},  // command id of the requests of GameSession::DrawLottery
-    {145, 48},  // command id of the requests of GameSession::OperateGardenSlot,
-                // GameSession::PlantOrnamental,...
-    {146, 12},  // command id of the requests of GameSession::DeleteFriend,
-                // GameSession::GetFriendList,...
-    {149,
-     13},  // command id of the requests of GameSession::ClickStar, GameSession::CollectVampireHeart
-    {150, 20},  // command id of the requests of GameSession::HireFriend
-    {151, 23},  // command id of the requests of GameSession::CollectTips
-    {152, 11},  // command id of the requests of GameSession::KillVampire
-    {154, 21},  // command id of the requests of GameSession::ClaimGiftPack,
-                // GameSession::ProcessAllMessages
-    {157, 8},   // command id of the requests of GameSession::UpdateData
-    {162, 1},   // command id of the requests of GameSession::GetResTables
-    {163, 39},  // command id of the requests of GameSession::BuyRoomGuests,
-                // GameSession::ClickRoomHeart,...
-    {164, 5},   // command id of the requests of GameSession::BuyItem
-    {166, 25},  // command id of the requests of GameSession::ConfiscateVampire
-    {167, 22},  // command id of the requests of GameSession::GetStamina
-    {173, 34},  // command id of the requests of GameSession::ClaimVipGift
-    {175, 14},  // command id of the requests of GameSession::GetWineStore, GameSession::MixWine,...
-    {183, 1},   // sub-op selector of Cmd13 set by GameSession::ClickStar
-    {193, 1},   // sub-op selector of Cmd29 set by GameSession::CollectMoney
-    {195, 3},   // sub-op selector of Cmd29 set by GameSession::RepairEquipment
-    {199, 1},   // sub-op selector of Cmd27 set by GameSession::ClaimNewbieReward
-    {201, 1},   // sub-op selector of Cmd24 set by GameSession::DrawLottery
-    {271, 1},   // value set into Cmd39Op20 by GameSession::ResetDice
-    {274, 2},   // the head byte of every GameMessageHead and room message head, handed out by...
-    {307, 10},  // sub-op of a received RoomCmd5 that the party client handles
-    {318, 1},   // sub-op of a received RoomCmd5 that the party client handles
-    {372, 5},   // garden operation code passed by actions::PlantOrnamental to its builder
-    {373, 10},  // sub-op selector of Cmd48 set by GameSession::WaterFriendSlot
-    {375, 3},   // sub-op selector of Cmd48 set by GameSession::OperateGardenSlot
-    {377, 6},   // sub-op selector of Cmd48 set by GameSession::PlantOrnamental
-    {382, 4},   // garden operation code passed by actions::Harvest to its builder
-    {387, 3},   // garden operation code passed by actions::Plant and...
-    {389, 1},   // garden operation code passed by actions::WaterPlants to its builder
-    {403, 9},   // sub-op selector of Cmd12 set by GameSession::DeleteFriend
-    {410, 4},   // sub-op selector of Cmd12 set by GameSession::VisitFriend
-    {414, 7},   // sub-op selector of Cmd12 set by GameSession::GetFriendListOp7
-    {416, 0},   // sub-op selector of Cmd12 set by GameSession::GetFriendList
-    {493, 2},   // sub-op selector of Cmd20 set by GameSession::HireFriend
-    {514, 1},   // staff role index passed by actions::HireFriends; GameSession::HireFriend
-                // maps it...
-    {515, 0},   // staff role index (as 514)
-    {516, 4},   // staff role index (as 514)
-    {518, 3},   // staff role index (as 514)
-    {519, 2},   // staff role index (as 514)
-    {529, 5},   // sub-op selector of Cmd23 set by GameSession::CollectTips
-    {533, 27},  // key of a keyed value of Cmd2Op2Part1Item that actions::UpdateUserInfo
-                // stores in...
-    {534, 2},   // key of a keyed value compared by actions::UpdateUserInfo: the club's luxury
-    {535,
-     6},  // key of a keyed value compared by actions::UpdateUserInfo: the club's experience
-    {536, 10},  // key of a keyed value compared by actions::UpdateUserInfo: the club's level
-    {537, 7},   // key of a keyed value compared by actions::UpdateUserInfo: the club's
-                // experience goal
-    {539, 4},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
-    {540, 9},  // key of a keyed value compared by actions::UpdateUserInfo: the club's name
-    {542, 26},  // key of a keyed value compared by actions::UpdateUserInfo: the club's rating
-                // of...
-    {544, 3},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
-    {545, 5},  // key of a keyed value that actions::UpdateUserInfo stores in the player state
-    {552, 15},  // key of a keyed value compared by actions::UpdateUserInfo: the player's
-                // experience
-    {553,
-     19},  // key of a keyed value compared by actions::UpdateUserInfo: the player's level
-    {554, 16},  // key of a keyed value compared by actions::UpdateUserInfo: the player's...
-    {556, 14},  // key of a keyed value compared by actions::UpdateUserInfo: the player's
-                // maximum...
-    {557, 11},  // key of a keyed value compared by actions::UpdateUserInfo: the player's cash
-    {558, 20},  // key of a keyed value compared by actions::UpdateUserInfo: the player's name
-    {560, 12},  // key of a keyed value compared by actions::UpdateUserInfo: the player's gold
-    {561,
-     13},  // key of a keyed value compared by actions::UpdateUserInfo: the player's stamina
-    {564, 0},   // sub-op selector of Cmd11 set by GameSession::KillVampire
-    {618, 20},  // sub-op selector of Cmd21 set by GameSession::ProcessAllMessages
-    {622, 12},  // sub-op selector of Cmd21 set by GameSession::ClaimGiftPack
-    {715, 0},   // sub-op selector of Cmd8 set by GameSession::UpdateData
-    {784, 18},  // sub-op of a received RoomCmd3 that the party client handles
-    {785, 17},  // sub-op selector of RoomCmd3 set by GameSession::BuildDrinkWine
-    {790, 9},   // sub-op of a received RoomCmd3 that the party client handles
-    {792, 11},  // sub-op selector of RoomCmd3 set by GameSession::BuildAcceptDance
-    {793, 10},  // sub-op of a received RoomCmd3 that the party client handles
-    {810, 20},  // sub-op selector of RoomCmd3 set by GameSession::BuildLikeParty
-    {812, 1},   // sub-op selector of RoomCmd11 set by GameSession::BuildAddFriend
-    {813, 4},   // sub-op selector of RoomCmd11 set by GameSession::BuildAcceptFriend
-    {814, 5},   // sub-op of a received RoomCmd11 that the party client handles
-    {815, 2},   // sub-op of a received RoomCmd11 that the party client handles
-    {816, 3},   // sub-op of a received RoomCmd11 that the party client handles
-    {817, 6},   // sub-op of a received RoomCmd11: the friend request was sent
-    {848, 1},   // sub-op selector of Cmd1 set by GameSession::GetResTables
-    {922, 1},   // value set into Cmd39Op0 by GameSession::BuyRoomGuests
-    {923, 0},   // value set into Cmd39Op0 by GameSession::RefreshRoomGuests
-    {929, 1},   // room-login command id of the requests of GameSession::BuildRoomLogin; compared in
-                // the room-login...
-    {935, 3},   // sub-op selector of RoomCmd2 set by GameSession::BuildJoinParty
-    {936, 4},   // sub-op of a received RoomCmd2 that the party client handles
-    {940, 5},   // sub-op selector of RoomCmd2 set by GameSession::BuildRoomCmd2Op5
-    {941, 1},   // value compared in the room-login reply by the party client
-    {942, 0},   // sub-op selector of RoomLoginCmd1 set by GameSession::BuildRoomLogin
-    {952, 18},  // sub-op selector of Cmd39 set by GameSession::StartDiceGame
-    {954, 14},  // sub-op selector of Cmd39 set by GameSession::ClickRoomHeart
-    {955, 15},  // reply sub-op tested by actions::ClickRoomHeart
-    {960, 20},  // sub-op selector of Cmd39 set by GameSession::ResetDice
-    {962, 7},   // result code of receiving private-room guests: wrong guest id
-    {963, 8},   // result code of receiving private-room guests: the guest is already in the room
-    {964, 9},   // result code of the room heart: already clicked
-    {966, 10},  // result code of receiving private-room guests: invalid room
-    {971, 18},  // result code of receiving private-room guests: invalid way of receiving
-    {983, 6},   // result code of the room heart: no guest in the room
-    {985, 0},   // result code 0 (success) tested by every private-room action and by
-                // actions::PlayDice
-    {988, 19},  // reply value tested by actions::RefreshRoomGuests
-    {993, 8},   // sub-op selector of Cmd39 set by GameSession::BuyRoomGuests,
-                // GameSession::RefreshRoomGuests
-    {994, 9},   // reply sub-op tested by actions::RefreshRoomGuests and
-                // actions::BuyRoomGuests
-    {995, 24},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {996, 25},  // reply sub-op tested by actions::ReceiveRoomGuests
-    {997, 12},  // sub-op selector of Cmd39 set by GameSession::ReceiveRoomGuests
-    {998, 13},  // reply sub-op tested by actions::ReceiveRoomGuests
-    {1003, 22},  // sub-op selector of Cmd39 set by GameSession::GetPrivateRoom
-    {1004, 23},  // reply sub-op tested by actions::UpdatePrivateRooms
-    {1008, 0},   // mode value chosen by GameSession::ReceiveRoomGuests
-    {1009, 1},   // value set into Cmd39Op12 by GameSession::ReceiveRoomGuests
-    {1011, 0},   // value set into Cmd5Op3Item by GameSession::BuyItem
-    {1015, 3},   // sub-op selector of Cmd5 set by GameSession::BuyItem
-    {1051, 7},   // sub-op selector of Cmd25 set by GameSession::ConfiscateVampire
-    {1093, 1},   // sub-op selector of Cmd22 set by GameSession::GetStamina
-    {1096, 5},   // room command id compared with received room messages by the party client
-    {1099, 4},   // room command id compared with received room messages by the party client
-    {1101, 10},  // room command id of the requests of GameSession::BuildRoomHeartbeat
-    {1102, 1},   // room command id of the requests of GameSession::BuildRoomCmd1; compared with
-                 // received room...
-    {1105, 3},   // room command id of the requests of GameSession::BuildAcceptDance,
-                 // GameSession::BuildDrinkWine,...
-    {1106, 11},  // room command id of the requests of GameSession::BuildAcceptFriend,
-                 // GameSession::BuildAddFriend;...
-    {1107, 2},   // room command id of the requests of GameSession::BuildJoinParty,
-                 // GameSession::BuildRoomCmd2Op5;...
-    {1195, 3},   // sub-op selector of Cmd13 set by GameSession::CollectVampireHeart
-    {1213, 2},   // sub-op selector of Cmd34 set by GameSession::ClaimVipGift
-    {1254, 2},   // membership kind passed to GameSession::ClaimVipGift: the blue-diamond gift pack
-    {1261, 8},   // membership kind passed to GameSession::ClaimVipGift: the QQ membership gift pack
-    {1264, 1},  // membership kind passed to GameSession::ClaimVipGift: the yellow-diamond gift pack
-    {1274, 0},  // value set into Cmd14Op0 by GameSession::UpgradeStock
-    {1282, 0},  // sub-op selector of Cmd14 set by GameSession::UpgradeStock
-    {1298, 6},  // sub-op selector of Cmd14 set by GameSession::MixWine
-    {1300, 24},  // sub-op selector of Cmd14 set by GameSession::GetWineStore
-    {1301, 25},  // reply sub-op tested by actions::UpdateWineStore
-    {1303, 3},   // sub-op selector of Cmd14 set by GameSession::UpgradeGlass
-    {1306, 12},  // sub-op selector of Cmd14 set by GameSession::UnlockWine
-    {1309, 26},  // sub-op selector of Cmd14 set by GameSession::UpgradeWine
-    {1354, 2},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1355, 1},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1357, 9},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1358, 10},  // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1360, 7},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1361, 8},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1362, 13},  // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1363, 3},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1364, 4},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1365, 12},  // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1367, 11},  // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1368, 5},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1369, 6},   // result code of a received RoomCmd4 answering a room command 3 request (an action
-                 // in a...
-    {1370, 3},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1371, 1},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1373, 11},  // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1375, 15},  // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1376, 12},  // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1377, 8},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1382, 7},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1384, 10},  // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1385, 14},  // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1386, 6},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1387, 5},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1388, 4},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1389, 2},   // result code of a received RoomCmd4 answering a room command 2 request (join or
-                 // create...
-    {1487, 1},   // result code of a friend request (received RoomCmd11): already a friend
-    {1488, 5},   // result code of a friend request (received RoomCmd11): too many requests
-    {1490, 2},   // result code of a friend request (received RoomCmd11): request already pending
-    {1491, 3},  // result code of a friend request (received RoomCmd11): the other player is offline
-    {1492,
-     1},  // value compared in a received RoomCmd11 and passed to a room builder by the party client
-    {1496, 1},    // value passed to a room builder by the party client
-    {1499, 1},    // value set into RoomCmd2Op3 by GameSession::BuildJoinParty
-    {1505, 1},    // value stored by the GameSession constructor for the room login
-    {1511, 2},    // frame extension selector: none
-    {1519, 202},  // frame lead byte
-    {1524, 1},    // frame identity selector: QQ number and skey
-    {1526, 1},    // frame head version
+// In the order and groups of CMacros::Name, which says what each word is.
+constexpr std::pair<CMacros::Name, int32_t> kWords[] = {
+    {CMacros::kFrameExtensionNone, 2},
+    {CMacros::kFrameLeadByte, 202},
+    {CMacros::kFrameIdentityQqSkey, 1},
+    {CMacros::kFrameHeadVersion, 1},
+    {CMacros::kMessageHeadByte, 2},
+
+    {CMacros::kRoomLoginValue2, 1},
+
+    {CMacros::kUserInfoCommand, 2},
+    {CMacros::kDeviceCommand, 29},
+    {CMacros::kNewbieRewardCommand, 27},
+    {CMacros::kLotteryCommand, 24},
+    {CMacros::kGardenCommand, 48},
+    {CMacros::kFriendsCommand, 12},
+    {CMacros::kStarsCommand, 13},
+    {CMacros::kHiringCommand, 20},
+    {CMacros::kTipsCommand, 23},
+    {CMacros::kVampireKillCommand, 11},
+    {CMacros::kMessagesCommand, 21},
+    {CMacros::kClubDataCommand, 8},
+    {CMacros::kResTablesCommand, 1},
+    {CMacros::kPrivateRoomCommand, 39},
+    {CMacros::kShopCommand, 5},
+    {CMacros::kVampireCommand, 25},
+    {CMacros::kStaminaCommand, 22},
+    {CMacros::kMembershipCommand, 34},
+    {CMacros::kWineBarCommand, 14},
+
+    {CMacros::kRoomLoginCommand, 1},
+    {CMacros::kServerFullCommand, 1},
+    {CMacros::kJoinCommand, 2},
+    {CMacros::kRoomActionCommand, 3},
+    {CMacros::kErrorAnswerCommand, 4},
+    {CMacros::kPartyNewsCommand, 5},
+    {CMacros::kHeartbeatCommand, 10},
+    {CMacros::kFriendCommand, 11},
+
+    {CMacros::kUserInfoSubOp, 1},
+    {CMacros::kClickStarSubOp, 1},
+    {CMacros::kCollectMoneySubOp, 1},
+    {CMacros::kRepairEquipmentSubOp, 3},
+    {CMacros::kClaimNewbieRewardSubOp, 1},
+    {CMacros::kDrawLotterySubOp, 1},
+    {CMacros::kWaterFriendSlotSubOp, 10},
+    {CMacros::kOperateGardenSlotSubOp, 3},
+    {CMacros::kPlantOrnamentalSubOp, 6},
+    {CMacros::kDeleteFriendSubOp, 9},
+    {CMacros::kVisitFriendSubOp, 4},
+    {CMacros::kFriendListOp7SubOp, 7},
+    {CMacros::kFriendListSubOp, 0},
+    {CMacros::kHireFriendSubOp, 2},
+    {CMacros::kCollectTipsSubOp, 5},
+    {CMacros::kKillVampireSubOp, 0},
+    {CMacros::kProcessAllMessagesSubOp, 20},
+    {CMacros::kClaimGiftPackSubOp, 12},
+    {CMacros::kUpdateDataSubOp, 0},
+    {CMacros::kResTablesSubOp, 1},
+    {CMacros::kStartDiceGameSubOp, 18},
+    {CMacros::kClickRoomHeartSubOp, 14},
+    {CMacros::kResetDiceSubOp, 20},
+    {CMacros::kGuestRefreshSubOp, 8},
+    {CMacros::kReceivePairedGuestSubOp, 24},
+    {CMacros::kReceiveGuestSubOp, 12},
+    {CMacros::kGetPrivateRoomSubOp, 22},
+    {CMacros::kBuyItemSubOp, 3},
+    {CMacros::kConfiscateVampireSubOp, 7},
+    {CMacros::kGetStaminaSubOp, 1},
+    {CMacros::kCollectVampireHeartSubOp, 3},
+    {CMacros::kClaimVipGiftSubOp, 2},
+    {CMacros::kUpgradeStockSubOp, 0},
+    {CMacros::kMixWineSubOp, 6},
+    {CMacros::kGetWineStoreSubOp, 24},
+    {CMacros::kUpgradeGlassSubOp, 3},
+    {CMacros::kUnlockWineSubOp, 12},
+    {CMacros::kUpgradeWineSubOp, 26},
+    {CMacros::kDrinkWineSubOp, 17},
+    {CMacros::kAcceptDanceSubOp, 11},
+    {CMacros::kLikePartySubOp, 20},
+    {CMacros::kAddFriendSubOp, 1},
+    {CMacros::kAcceptFriendSubOp, 4},
+    {CMacros::kJoinPartySubOp, 3},
+    {CMacros::kRoomCmd2Op5SubOp, 5},
+    {CMacros::kRoomLoginSubOp, 0},
+
+    {CMacros::kResetDiceMode, 1},
+    {CMacros::kPaidGuestRefresh, 1},
+    {CMacros::kFreeGuestRefresh, 0},
+    {CMacros::kReceiveFromGuestList, 0},
+    {CMacros::kReceiveFromOrders, 1},
+    {CMacros::kBuyItemKind, 0},
+    {CMacros::kUpgradeStockMode, 0},
+    {CMacros::kJoinPartyFlag, 1},
+
+    {CMacros::kClearOperation, 5},
+    {CMacros::kHarvestOperation, 4},
+    {CMacros::kPlantOperation, 3},
+    {CMacros::kWaterKind, 1},
+
+    {CMacros::kBartenderRole, 1},
+    {CMacros::kDjRole, 0},
+    {CMacros::kLeadDancerRole, 4},
+    {CMacros::kGuardRole, 3},
+    {CMacros::kWaiterRole, 2},
+
+    {CMacros::kBlueDiamondPack, 2},
+    {CMacros::kQqMemberPack, 8},
+    {CMacros::kYellowDiamondPack, 1},
+
+    {CMacros::kGuestRefreshReply, 9},
+    {CMacros::kReceivePairedGuestReply, 25},
+    {CMacros::kReceiveGuestReply, 13},
+    {CMacros::kClickRoomHeartReply, 15},
+    {CMacros::kPrivateRoomReply, 23},
+    {CMacros::kWineStoreReply, 25},
+
+    {CMacros::kRoomSuccess, 0},
+    {CMacros::kReceptionWrongGuest, 7},
+    {CMacros::kReceptionGuestInRoom, 8},
+    {CMacros::kReceptionInvalidRoom, 10},
+    {CMacros::kReceptionInvalidWay, 18},
+    {CMacros::kHeartNoGuest, 6},
+    {CMacros::kHeartAlreadyClicked, 9},
+    {CMacros::kGuestRefreshTooEarly, 19},
+
+    {CMacros::kLuxuryKey, 2},
+    {CMacros::kClubExpKey, 6},
+    {CMacros::kClubLevelKey, 10},
+    {CMacros::kClubExpNextKey, 7},
+    {CMacros::kClubNameKey, 9},
+    {CMacros::kTodayRatingKey, 26},
+    {CMacros::kPlayerExpKey, 15},
+    {CMacros::kPlayerLevelKey, 19},
+    {CMacros::kPlayerExpNextKey, 16},
+    {CMacros::kMaxStaminaKey, 14},
+    {CMacros::kMoneyKey, 11},
+    {CMacros::kPlayerNameKey, 20},
+    {CMacros::kGoldKey, 12},
+    {CMacros::kStaminaKey, 13},
+    {CMacros::kAttributeKey27, 27},
+    {CMacros::kAttributeKey4, 4},
+    {CMacros::kAttributeKey3, 3},
+    {CMacros::kAttributeKey5, 5},
+
+    {CMacros::kRoomLoginAccepted, 1},
+    {CMacros::kJoinedParty, 4},
+    {CMacros::kPartyStockUpdate, 10},
+    {CMacros::kPartyGuestArrived, 1},
+    {CMacros::kDrinkServed, 18},
+    {CMacros::kDanceResult, 9},
+    {CMacros::kDanceInvitation, 10},
+    {CMacros::kFriendAnswer, 5},
+    {CMacros::kFriendVerdict, 2},
+    {CMacros::kFriendRequest, 3},
+    {CMacros::kFriendRequestSent, 6},
+
+    {CMacros::kJoinNoPlayer, 3},
+    {CMacros::kJoinNoParty, 1},
+    {CMacros::kJoinWrongPassword, 11},
+    {CMacros::kJoinServerBusy, 15},
+    {CMacros::kJoinCharmTooLow, 12},
+    {CMacros::kJoinClubLevelTooLow, 8},
+    {CMacros::kJoinNoMoney, 7},
+    {CMacros::kJoinCreatedToday, 10},
+    {CMacros::kJoinCreateBusy, 14},
+    {CMacros::kJoinBanned, 6},
+    {CMacros::kJoinAlreadyIn, 5},
+    {CMacros::kJoinAlreadyCreated, 4},
+    {CMacros::kJoinPartyFull, 2},
+
+    {CMacros::kActionDanceTaken, 2},
+    {CMacros::kActionDrinkTaken, 1},
+    {CMacros::kActionIllegal, 9},
+    {CMacros::kActionWrongWine, 10},
+    {CMacros::kActionNoMoney, 7},
+    {CMacros::kActionNoGold, 8},
+    {CMacros::kActionGiftGold, 13},
+    {CMacros::kActionNoStamina, 3},
+    {CMacros::kActionNoStock, 4},
+    {CMacros::kActionAlreadyLiked, 12},
+    {CMacros::kActionPointsCapped, 11},
+    {CMacros::kActionDrankTooMuch, 5},
+    {CMacros::kActionDrinkingTooFast, 6},
+
+    {CMacros::kDanceNoPlace, 3},
+    {CMacros::kDanceAlreadyDancing, 1},
+    {CMacros::kDanceRefused, 4},
+
+    {CMacros::kFriendAlready, 1},
+    {CMacros::kFriendTooMany, 5},
+    {CMacros::kFriendPending, 2},
+    {CMacros::kFriendOffline, 3},
+
+    {CMacros::kFriendAccepted, 1},
+    {CMacros::kDanceAccepted, 1},
 };
+
+constexpr bool EachWordOnce() {
+    for (std::size_t i = 0; i < std::size(kWords); ++i)
+        for (std::size_t j = i + 1; j < std::size(kWords); ++j)
+            if (kWords[i].first == kWords[j].first) return false;
+    return true;
+}
+static_assert(EachWordOnce(), "a word is listed twice");
 
 }  // namespace
 
