@@ -207,9 +207,8 @@ void UpdateFriendList(const ActionContext& c) {
                            [qq](const FriendEntry& f) { return f.qqNumber == qq; });
     };
     const auto entryOf = [](const Cmd12Op1Item& record) {
-        return FriendEntry{
-            record.qqNumber, record.name, record.level, record.luxury, QqOf(record.employer.get()),
-            record.name};
+        return FriendEntry{record.qqNumber, record.name, record.level, record.luxury,
+                           QqOf(record.employer.get())};
     };
 
     auto first = c.session.GetFriendList();

@@ -118,7 +118,7 @@ void PartyClient::Log(const std::string& text) {
 }
 
 bool PartyClient::Is(std::int64_t value, CMacros::Name word) const {
-    return value == macros_.Get(word);
+    return macros_.Is(value, word);
 }
 
 std::int32_t PartyClient::Option(std::int32_t UserConfig::*option) const {

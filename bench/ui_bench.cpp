@@ -81,7 +81,7 @@ struct Sample {
         for (std::uint32_t i = 0; i < 20; ++i)
             wines.push_back({i, 40 + i, 3, 2, 120, 0, "莫吉托" + std::to_string(i), 0, 900});
         for (std::uint32_t i = 0; i < 200; ++i)
-            friends.push_back({20000 + i, "好友" + std::to_string(i), 10 + i % 30, 300 + i, 0, ""});
+            friends.push_back({20000 + i, "好友" + std::to_string(i), 10 + i % 30, 300 + i, 0});
         for (std::uint32_t i = 0; i < 40; ++i)
             items.push_back({i, i + 1, "玫瑰种子" + std::to_string(i), "种子", 8});
         for (std::uint32_t i = 0; i < 6; ++i)

@@ -222,7 +222,7 @@ std::unique_ptr<GameMessage> GameSession::HireFriend(FriendEntry friendEntry, ui
                          &Cmd20Union::case2);
     hire.roleIndex = static_cast<uint8_t>(roleIndex);
     hire.qqNumber->SetValue(friendEntry.qqNumber);
-    hire.name = friendEntry.nameUtf8;
+    hire.name = friendEntry.name;
     for (const auto& [role, code] : kRoleCodes)
         if (roleIndex == static_cast<uint32_t>(macros_.Get(role))) hire.roleCode = code;
     return CallGame(&request);

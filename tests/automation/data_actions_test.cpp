@@ -167,7 +167,6 @@ TEST_F(DataActionsTest, FriendEntriesCarryTheEmployerAndTheNameAsSent) {
     ASSERT_NE(wang, friends.end());
     EXPECT_EQ(wang->hiredBy, 10009u);
     EXPECT_EQ(wang->name, "老王");
-    EXPECT_EQ(wang->nameUtf8, "老王");
 }
 
 TEST_F(DataActionsTest, AVampireKillBooksOnlyGainsAgainstStaleTotals) {

@@ -101,7 +101,7 @@ TEST_F(HiringTest, AFailedHireTriesTheNextFriendAndHeldPostsAreNotAskedFor) {
     loadPicture();
     holdAllPostsBut({3});
     // A friend the game no longer knows refuses the post.
-    state().friends.insert(state().friends.begin(), FriendEntry{99999, "旧友", 1, 0, 0, "旧友"});
+    state().friends.insert(state().friends.begin(), FriendEntry{99999, "旧友", 1, 0, 0});
     const std::size_t requests = world.requestCount();
 
     EXPECT_EQ(logsOf([&] { actions::HireFriends(worker->Context()); }),

@@ -24,7 +24,7 @@ class VisitsTest : public WorldPictureTest {
     }
     void setFriends(std::vector<std::pair<std::uint32_t, std::string>> friends) {
         state().friends.clear();
-        for (const auto& [qq, name] : friends) state().friends.push_back({qq, name, 1, 0, 0, name});
+        for (const auto& [qq, name] : friends) state().friends.push_back({qq, name, 1, 0, 0});
     }
 };
 

@@ -56,7 +56,7 @@ class WorldPictureTest : public WorkerTest {
         const sim::GameAccount account = world.account(kQq);
         picture.friends.clear();
         for (const auto& f : account.friends)
-            picture.friends.push_back({f.qq, f.name, f.level, f.luxury, f.employer, f.name});
+            picture.friends.push_back({f.qq, f.name, f.level, f.luxury, f.employer});
         picture.items.clear();
         for (const auto& [id, count] : account.items)
             if (!resources.GetSeedName(id).empty())

@@ -58,11 +58,10 @@ void seatGuestInFirstRoom(GameSession&, sim::GameWorld& world) {
     });
 }
 
-FriendEntry friendEntry(uint32_t qq, std::string nameUtf8) {
+FriendEntry friendEntry(uint32_t qq, std::string name) {
     FriendEntry entry;
     entry.qqNumber = qq;
-    entry.name = "local copy";
-    entry.nameUtf8 = std::move(nameUtf8);
+    entry.name = std::move(name);
     return entry;
 }
 
