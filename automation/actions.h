@@ -13,8 +13,11 @@
 // the handler of each ActionId.
 namespace actions {
 
-// A protocol word, and whether a value read from a reply is that word.
-inline std::int32_t Get(CMacros::Name word) { return CMacros::GetInstance().Get(word); }
+// A protocol word as the builders and the state's arrays take it, and
+// whether a value read from a reply is that word.
+inline std::uint32_t Get(CMacros::Name word) {
+    return static_cast<std::uint32_t>(CMacros::GetInstance().Get(word));
+}
 inline bool Is(std::int64_t value, CMacros::Name word) {
     return CMacros::GetInstance().Is(value, word);
 }

@@ -120,8 +120,7 @@ void MakeDailyClaims(const ActionContext& c, const Cmd21Op3* messageBox) {
     for (const MembershipPack& pack : kMembershipPacks) {
         if (c.Option(pack.option) == 0) continue;
         c.Log(pack.askingLine);
-        const auto reply =
-            c.session.ClaimVipGift(static_cast<std::uint32_t>(Get(pack.kind)), kPackValue);
+        const auto reply = c.session.ClaimVipGift(Get(pack.kind), kPackValue);
         if (const Cmd34Op3* result =
                 ReplyCase<&GameMessageBody::case34, &Cmd34Union::case3>(reply.get()))
             c.Log(MembershipResultLine(result->result, pack));

@@ -29,9 +29,6 @@ constexpr std::uint32_t kGardenValue = 0;
 // watering test.
 constexpr std::int64_t kFarAheadSeconds = 7'200'000;
 
-// A garden operation code or the watering kind, as the builders take it.
-std::uint32_t Code(CMacros::Name word) { return static_cast<std::uint32_t>(Get(word)); }
-
 std::string SeedName(const ActionContext& c, std::uint32_t seedId) {
     return c.resources.SeedLabel(seedId);
 }
@@ -60,7 +57,7 @@ void Plant(const ActionContext& c) {
             const bool boughtForThisPlot = seed.count == 0;
             if (boughtForThisPlot && (!buySeeds || !BuySeeds(c, seed))) continue;
             std::shared_ptr<const GameMessage> reply =
-                c.session.OperateGardenSlot(Code(CMacros::kPlantOperation), seed.itemId,
+                c.session.OperateGardenSlot(Get(CMacros::kPlantOperation), seed.itemId,
                                             static_cast<std::uint32_t>(plot), kGardenValue);
             const Cmd48Op4* plots =
                 ReplyCase<&GameMessageBody::case48, &Cmd48Union::case4>(reply.get());
@@ -85,7 +82,7 @@ void Harvest(const ActionContext& c) {
         const Cmd48Op4Item& crop = c.state.gardenPlots[plot];
         if (crop.itemId == 0 || crop.harvestAt >= now) continue;
         std::shared_ptr<const GameMessage> reply =
-            c.session.OperateGardenSlot(Code(CMacros::kHarvestOperation), crop.itemId,
+            c.session.OperateGardenSlot(Get(CMacros::kHarvestOperation), crop.itemId,
                                         static_cast<std::uint32_t>(plot), kGardenValue);
         const Cmd48Op5* result =
             ReplyCase<&GameMessageBody::case48, &Cmd48Union::case5>(reply.get());
@@ -112,7 +109,7 @@ void PlantOrnamental(const ActionContext& c) {
         const Cmd48Op7Item& planted = c.state.ornamentalPlots[slot];
         if (planted.itemId != 0) {
             if (planted.clearAt >= now) continue;  // not ripe yet
-            const auto cleared = c.session.PlantOrnamental(Code(CMacros::kClearOperation),
+            const auto cleared = c.session.PlantOrnamental(Get(CMacros::kClearOperation),
                                                            planted.itemId, k, kGardenValue);
             if (!ReplyCase<&GameMessageBody::case48, &Cmd48Union::case7>(cleared.get())) continue;
             c.Log(Poco::format("铲除了【%s】（%d）", SeedName(c, planted.itemId),
@@ -121,7 +118,7 @@ void PlantOrnamental(const ActionContext& c) {
         for (GardenSeed& crop : c.state.gardenSeeds) {
             if (crop.count == 0) continue;
             std::shared_ptr<const GameMessage> reply = c.session.PlantOrnamental(
-                Code(CMacros::kPlantOperation), crop.itemId, k, kGardenValue);
+                Get(CMacros::kPlantOperation), crop.itemId, k, kGardenValue);
             const Cmd48Op7* slots =
                 ReplyCase<&GameMessageBody::case48, &Cmd48Union::case7>(reply.get());
             if (!slots) continue;
@@ -161,7 +158,7 @@ void WaterPlants(const ActionContext& c) {
         const auto& plots = garden->garden->plots->plots;
         for (std::size_t j = 0; j < plots.size(); ++j) {
             if (!plots[j] || plots[j]->waterValue >= horizon) continue;
-            const auto watered = c.session.WaterFriendSlot(Code(CMacros::kWaterKind), qq,
+            const auto watered = c.session.WaterFriendSlot(Get(CMacros::kWaterKind), qq,
                                                            static_cast<std::uint32_t>(j));
             if (!ReplyCase<&GameMessageBody::case48, &Cmd48Union::case11>(watered.get())) continue;
             c.Log(Poco::format("帮【%u】给第【%d】个格子浇水了", qq, static_cast<int>(j + 1)));

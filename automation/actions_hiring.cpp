@@ -26,8 +26,6 @@ constexpr std::array<CMacros::Name, StaffState::kRoles> kHireOrder{
 constexpr std::array<CMacros::Name, StaffState::kRoles> kTimerOrder{
     CMacros::kBartenderRole, CMacros::kWaiterRole, CMacros::kGuardRole, CMacros::kLeadDancerRole,
     CMacros::kDjRole};
-// A role index, which is also the post's place in StaffState.
-std::uint32_t RoleIndex(CMacros::Name role) { return static_cast<std::uint32_t>(Get(role)); }
 // By role index: DJ, bartender, waiter, guard, lead dancer.
 constexpr std::array<const char*, StaffState::kRoles> kHiredTexts{
     "雇佣了【%s】作为 DJ", "雇佣了【%s】作为调酒师", "雇佣了【%s】作为服务生",
@@ -47,7 +45,7 @@ void HireForRole(const ActionContext& c, std::uint32_t role) {
         c.state.staff.remainingSeconds[role] = static_cast<std::int32_t>(kHireSeconds);
         c.state.staff.hireStart[role] = now;
         // A new waiter starts the tips clock afresh.
-        if (role == RoleIndex(CMacros::kWaiterRole)) c.state.player.lastTipTime = now;
+        if (role == Get(CMacros::kWaiterRole)) c.state.player.lastTipTime = now;
         return;
     }
 }
@@ -70,7 +68,7 @@ void UpdateStaff(const ActionContext& c) {
 void HireFriends(const ActionContext& c) {
     if (c.Option(&UserConfig::autoHireFriend) != 0) {
         for (std::size_t i = 0; i < kHireOrder.size(); ++i) {
-            const std::uint32_t role = RoleIndex(kHireOrder[i]);
+            const std::uint32_t role = Get(kHireOrder[i]);
             if (c.state.staff.hiredQq[role] == 0) HireForRole(c, role);
             // Between posts, not after the last one.
             if (i + 1 < kHireOrder.size() && !c.tasks.Pause(1000 + c.random.next(3000))) return;
@@ -83,7 +81,7 @@ void UpdateHireTimers(const ActionContext& c) {
     const std::int64_t now = c.clock.wallSeconds();
     c.state.staff.nextExpiry = kNoExpiry;
     for (const CMacros::Name post : kTimerOrder) {
-        const std::uint32_t role = RoleIndex(post);
+        const std::uint32_t role = Get(post);
         if (c.state.staff.hireStart[role] == 0) continue;
         // A hire time from the server may lie anywhere; keep the count in range.
         const std::int64_t remaining = std::clamp<std::int64_t>(

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "automation/actions.h"
+#include "automation/code_texts.h"
 #include "automation/res_manager.h"
 #include "automation/room_reply.h"
 #include "automation/server_waits.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr std::uint32_t kFreeRoomTimes = 999'999;
 constexpr std::int64_t kDiceWaitSeconds = 3600;
 
-struct CodeText {
-    CMacros::Name code;
-    const char* text;
-};
 constexpr CodeText kReceptionFailures[] = {
     {CMacros::kReceptionWrongGuest, "接待失败，错误的客人ID"},
     {CMacros::kReceptionGuestInRoom, "客人已经在房间，接待失败"},
@@ -33,8 +30,7 @@ constexpr CodeText kReceptionFailures[] = {
 };
 
 std::string ReceptionFailure(std::uint8_t result) {
-    for (const CodeText& failure : kReceptionFailures)
-        if (Is(result, failure.code)) return failure.text;
+    if (const char* text = TextOf(kReceptionFailures, result, nullptr)) return text;
     return Poco::format("包房接待失败（%u）", static_cast<std::uint32_t>(result));
 }
 

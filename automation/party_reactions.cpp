@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <span>
 
 #include "automation/account_state.h"
+#include "automation/code_texts.h"
 #include "automation/party_client.h"
 #include "automation/res_manager.h"
 #include "platform/clock.h"
@@ -27,12 +27,6 @@ constexpr std::uint64_t kHeartbeatMs = 5'000;
 constexpr std::uint64_t kFirstDrinkMs = 1'000;
 constexpr std::uint64_t kDrinkAnswerWaitMs = 35'000;
 constexpr std::uint32_t kLowStock = 5;
-
-// A result code, by its protocol word, and the line it is logged with.
-struct CodeText {
-    CMacros::Name word;
-    const char* text;
-};
 
 // Answers to the join request.
 constexpr CodeText kJoinErrors[] = {
@@ -82,13 +76,6 @@ constexpr CodeText kFriendVerdicts[] = {
     {CMacros::kFriendOffline, "对方不在线"},
     {CMacros::kFriendTooMany, "添加对方的人数太多了,请稍后"},
 };
-
-std::string TextOf(std::span<const CodeText> table, std::uint32_t code, const char* otherwise) {
-    const CMacros& macros = CMacros::GetInstance();
-    for (const CodeText& entry : table)
-        if (static_cast<std::int64_t>(code) == macros.Get(entry.word)) return entry.text;
-    return otherwise;
-}
 
 // QQ numbers travel as 64-bit values; the account's is the low half.
 std::uint32_t QqOf(const std::unique_ptr<UInt64Value>& value) { return value ? value->Low() : 0; }

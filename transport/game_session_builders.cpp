@@ -46,18 +46,13 @@ auto& startRequest(GameMessage& message, CMacros::Name subOp) {
     return *command.op;
 }
 
-// The role codes the game expects, by staff role.
-constexpr uint32_t kDjCode = 1;
-constexpr uint32_t kBartenderCode = 14;
-constexpr uint32_t kWaiterCode = 5;
-constexpr uint32_t kGuardCode = 3;
-constexpr uint32_t kLeadDancerCode = 49;
+// The role code the game expects for each staff role.
 constexpr std::array<std::pair<CMacros::Name, uint32_t>, 5> kRoleCodes{{
-    {CMacros::kDjRole, kDjCode},
-    {CMacros::kBartenderRole, kBartenderCode},
-    {CMacros::kWaiterRole, kWaiterCode},
-    {CMacros::kGuardRole, kGuardCode},
-    {CMacros::kLeadDancerRole, kLeadDancerCode},
+    {CMacros::kDjRole, 1},
+    {CMacros::kBartenderRole, 14},
+    {CMacros::kWaiterRole, 5},
+    {CMacros::kGuardRole, 3},
+    {CMacros::kLeadDancerRole, 49},
 }};
 
 // Fixed values of single requests.
