@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/hex.h"
+
 namespace {
 
 constexpr std::size_t kReadStep = 8192;
@@ -23,13 +25,6 @@ void makeRoom(std::string& body, std::uint64_t extra, std::size_t limit) {
     const std::size_t needed = body.size() + static_cast<std::size_t>(extra);
     if (needed > body.capacity())
         body.reserve(std::min(std::max(needed, 2 * body.capacity()), limit));
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ std::uint64_t ExchangeSession::readChunkSize() {
     const std::string line = readLine();
     std::uint64_t size = 0;
     std::size_t at = 0;
-    for (int digit; at < line.size() && (digit = hexDigit(line[at])) >= 0; ++at) {
+    for (int digit; at < line.size() && (digit = hexDigitValue(line[at])) >= 0; ++at) {
         if (size > UINT64_MAX >> 4) fail("chunk size too large");
         size = size * 16 + static_cast<std::uint64_t>(digit);
     }

@@ -1,16 +1,5 @@
 #include "platform/hex.h"
 
-namespace {
-
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::string toHex(const std::string& bytes, bool upperCase) {
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
@@ -24,7 +13,7 @@ std::string toHex(const std::string& bytes, bool upperCase) {
 
 bool isHex(const std::string& text) {
     for (char c : text) {
-        if (nibble(c) < 0) return false;
+        if (hexDigitValue(c) < 0) return false;
     }
     return true;
 }
@@ -34,6 +23,13 @@ std::optional<std::string> fromHex(const std::string& text) {
     std::string bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2)
-        bytes += static_cast<char>(nibble(text[i]) * 16 + nibble(text[i + 1]));
+        bytes += static_cast<char>(hexDigitValue(text[i]) * 16 + hexDigitValue(text[i + 1]));
     return bytes;
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
