@@ -124,9 +124,14 @@ bool CKuvoDlg::OnInitDialog() {
             &CKuvoDlg::OnBnClickedSettings);
     connect(AccountList()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
-                // Only a row becoming selected counts, not one losing it.
-                if (!selected.indexes().isEmpty())
+                if (!selected.indexes().isEmpty()) {
                     OnAccountItemChanged(selected.indexes().first().row());
+                    return;
+                }
+                // A click below the last row (or a control-click on the row)
+                // leaves nothing selected; the page shown keeps its row.
+                if (selectedRow_ >= 0 && !AccountList()->selectionModel()->hasSelection())
+                    ShowAccount(AccountList()->GetItemText(selectedRow_, 0));
             });
     return true;
 }
@@ -173,6 +178,10 @@ void CKuvoDlg::ShowAccount(const std::string& qq) {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+std::string CKuvoDlg::FirstAccount() const {
+    return loginClients_.empty() ? std::string(kBlankPage) : loginClients_.begin()->first;
+}
+
 void CKuvoDlg::OnTimer(int id) {
     if (id == kRunClockTimer) {
         SetDlgItemText(kRunClock, FormatRunClock(runSeconds_));
@@ -215,7 +224,7 @@ void CKuvoDlg::OnTimer(int id) {
     list->InsertItem(0, qq);
     list->SetItemText(0, 1, "登录成功");
     environment_.accounts.Add(qq, std::move(page));
-    ShowAccount(environment_.accounts.FirstUin());
+    ShowAccount(FirstAccount());
     TellSaveProblem(login.SaveProblem(), qq);
     if (login.ScanAfterLogin()) started->OnBnClickedStartScan();
 }
@@ -251,8 +260,9 @@ void CKuvoDlg::OnUpdateAvailable(int param) {
 void CKuvoDlg::OnBnClickedLogin() { SetTimer(kLoginTimer, 100); }
 
 void CKuvoDlg::OnBnClickedLogoff() {
-    const std::string qq = AccountList()->GetItemText(selectedRow_, 0);
-    if (selectedRow_ < 0 || qq.empty()) {
+    const int row = selectedRow_;
+    const std::string qq = AccountList()->GetItemText(row, 0);
+    if (row < 0 || qq.empty()) {
         messageBoxes().show(kCaption, "请先选择要注销的号码。", MessageBoxButtons::Ok);
         return;
     }
@@ -271,26 +281,19 @@ void CKuvoDlg::OnBnClickedLogoff() {
         loginClients_.erase(client);
     }
     // Nothing selected or current first: the list would select a neighbour
-    // of its own while the row goes, handing us a row about to move.
+    // of its own while the row goes, handing us a row about to move. No row
+    // is the page's meanwhile, so none is selected again.
+    selectedRow_ = -1;
     AccountList()->selectionModel()->clear();
-    AccountList()->DeleteItem(selectedRow_);
-    ShowAccount(environment_.accounts.FirstUin());
+    AccountList()->DeleteItem(row);
+    ShowAccount(FirstAccount());
 }
 
 void CKuvoDlg::OnBnClickedSettings() {
-    std::string qq;
-    CListCtrl* list = AccountList();
-    if (selectedRow_ >= 0) {
-        qq = list->GetItemText(selectedRow_, 0);
-    } else {
-        // The first logged-in account in the registry's order; the blank
-        // page's number is no account and has no settings.
-        for (int row = 0; row < list->GetItemCount(); ++row) {
-            const std::string number = list->GetItemText(row, 0);
-            if (qq.empty() || number < qq) qq = number;
-        }
-    }
-    if (qq.empty()) return;
+    const std::string qq =
+        selectedRow_ >= 0 ? AccountList()->GetItemText(selectedRow_, 0) : FirstAccount();
+    // The blank page's number is no account and has no settings.
+    if (qq == kBlankPage) return;
     CSettingDlg settings(this, environment_.worker.config);
     settings.SetUser(qq);
     environment_.dialogs.DoModal(settings);

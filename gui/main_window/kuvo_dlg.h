@@ -87,6 +87,9 @@ class CKuvoDlg : public CDialog {
 
   private:
     void InitAccountList();
+    // The logged-in account whose number sorts first as text; the blank page
+    // while none is logged in, whatever the numbers.
+    std::string FirstAccount() const;
     void StartUpdateCheck();
     // Tells the user what a dialog's save did not keep, in the log of the
     // account's page.
@@ -104,7 +107,8 @@ class CKuvoDlg : public CDialog {
     // What loading config.xml found, shown once the window is up.
     std::string loadProblems_;
     // The web login's client of each logged-in account, cookies and all:
-    // its page's worker sends through it until it has ended.
+    // its page's worker sends through it until it has ended. Ordered by the
+    // number as text, as the pages are.
     std::map<std::string, std::unique_ptr<HttpClient>> loginClients_;
 
     // Written by the update check, read here once it announced a version.

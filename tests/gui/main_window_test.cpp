@@ -284,6 +284,9 @@ TEST_F(MainWindowTest, AfterALogOffTheSelectedRowIsThePageShown) {
         {{"10001", "10006", "10007"}, "10007", "10001"},  // the top row
         {{"20001", "20006", "20007"}, "20006", "20001"},  // a middle row
         {{"30001", "30006", "30007"}, "30001", "30006"},  // the bottom row, shown before
+        // Numbers that sort after the blank page's "9999" are accounts all
+        // the same.
+        {{"10001", "99990001", "99990002"}, "10001", "99990001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loggedOff);
@@ -331,18 +334,19 @@ TEST_F(MainWindowTest, AfterALogOffTheSelectedRowIsThePageShown) {
     }
 }
 
-// A login shows the account whose number sorts first, whichever row was
-// selected: the selection moves to it, or goes when that is the blank page
-// (whose "9999" sorts before "99999998").
+// A login shows the logged-in account whose number sorts first, whichever
+// row was selected, and the selection moves to it; never the blank page,
+// though its "9999" sorts before "99990001" and "99999998".
 TEST_F(MainWindowTest, AfterALoginTheSelectedRowIsThePageShown) {
     const struct {
         std::vector<std::string> before;
-        std::string selected;
+        std::string selected;  // "": the blank page, nothing selected
         std::string loggedIn;
-        std::string shown;  // "": the blank page, nothing selected
+        std::string shown;
     } cases[] = {
         {{"10001", "10002"}, "10002", "10003", "10001"},
-        {{"99999998"}, "99999998", "99999999", ""},
+        {{}, "", "99990001", "99990001"},
+        {{"99999998"}, "99999998", "99999999", "99999998"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loggedIn);
@@ -354,27 +358,57 @@ TEST_F(MainWindowTest, AfterALoginTheSelectedRowIsThePageShown) {
         CListCtrl* list = window.AccountList();
         for (int row = 0; row < list->GetItemCount(); ++row)
             if (list->GetItemText(row, 0) == c.selected) list->selectRow(row);
-        ASSERT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + c.selected);
+        ASSERT_EQ(window.windowTitle().toStdString(),
+                  c.selected.empty() ? std::string("LumidorWendrel 1.4.6 beta")
+                                     : "LumidorWendrel 1.4.6 beta - " + c.selected);
 
         logInNewAccount(window, c.loggedIn);
         ASSERT_EQ(list->GetItemText(0, 0), c.loggedIn);
         const QModelIndexList selected = list->selectionModel()->selectedRows();
-        if (c.shown.empty()) {
-            EXPECT_TRUE(selected.empty());
-            EXPECT_EQ(window.SelectedRow(), -1);
-            EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta");
-            EXPECT_FALSE(accounts.Find("9999")->isHidden());
-            window.OnBnClickedLogoff();
-            EXPECT_EQ(boxes.shown().back().text, "请先选择要注销的号码。");
-            continue;
-        }
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(list->GetItemText(selected[0].row(), 0), c.shown);
+        EXPECT_EQ(window.SelectedRow(), selected[0].row());
         EXPECT_EQ(window.windowTitle().toStdString(), "LumidorWendrel 1.4.6 beta - " + c.shown);
+        EXPECT_FALSE(accounts.Find(c.shown)->isHidden());
+        EXPECT_TRUE(accounts.Find("9999")->isHidden());
         boxes.setNextAnswer(MessageBoxAnswer::No);
         window.OnBnClickedLogoff();
         EXPECT_EQ(boxes.shown().back().text, "您确定要注销号码<" + c.shown + ">吗？");
     }
+}
+
+// Nothing the user does on the list leaves the page shown without its
+// row: a click below the last row, or a control-click on the row itself.
+TEST_F(MainWindowTest, AClickBesideTheRowsKeepsTheShownAccountsRowSelected) {
+    CKuvoDlg& window = open();
+    logInNewAccount(window, kPlain);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CListCtrl* list = window.AccountList();
+    QWidget* rows = list->viewport();
+    const QRect lastRow = list->visualRect(list->model()->index(0, 0));
+    ASSERT_LT(lastRow.bottom() + 10, rows->height());
+    const struct {
+        const char* name;
+        QPoint at;
+        Qt::KeyboardModifiers keys;
+    } clicks[] = {
+        {"below the rows", QPoint(lastRow.left() + 5, lastRow.bottom() + 10), Qt::NoModifier},
+        {"control on the row", lastRow.center(), Qt::ControlModifier},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(rows, Qt::LeftButton, c.keys, c.at);
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row(), 0);
+        EXPECT_EQ(window.SelectedRow(), 0);
+        EXPECT_EQ(window.windowTitle().toStdString(),
+                  std::string("LumidorWendrel 1.4.6 beta - ") + kPlain);
+    }
+    boxes.setNextAnswer(MessageBoxAnswer::No);
+    window.OnBnClickedLogoff();
+    EXPECT_EQ(boxes.shown().back().text, std::string("您确定要注销号码<") + kPlain + ">吗？");
 }
 
 // Escape anywhere in the window does what it does on the account list: it
