@@ -13,6 +13,7 @@
 #include "services/game_config.h"
 #include "ui/dialog_runner.h"
 #include "ui/qt_seams.h"
+#include "ui/qt_translation.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ class QuitProgram : public ProcessEnder {
 int CPalvaneApp::Run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kuvo"));
+    // Without Qt's translation its own texts stay English; the program runs.
+    LoadQtChineseTranslation();
     // The window may sit in the tray with no window shown; the program ends
     // when the main window does, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build python3 pkg-config
   libpoco-dev libssl-dev zlib1g-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-wqy-microhei
 )
 if [[ "${1:-}" != "--run" ]]; then

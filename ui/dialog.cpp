@@ -13,7 +13,6 @@
 #include "ui/hyper_link.h"
 #include "ui/list_controls.h"
 #include "ui/tab_sheet.h"
-#include "ui/text_menus.h"
 #include "ui/web_browser.h"
 
 namespace {
@@ -29,8 +28,6 @@ constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Dialog | Qt::CustomizeWindowHi
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {
-    // For its edit boxes, those of its combo boxes and its web views.
-    UseChineseTextMenus();
     setWindowFlags(template_.child ? Qt::WindowFlags(Qt::Widget) : kFixedWindowFlags);
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);

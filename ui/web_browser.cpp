@@ -2,13 +2,10 @@
 
 #include <QStringDecoder>
 
-#include "ui/text_menus.h"
-
 CWebBrowser::CWebBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
-    UseChineseTextMenus();
 }
 
 CWebBrowser::~CWebBrowser() {

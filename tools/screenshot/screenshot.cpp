@@ -24,6 +24,7 @@
 #include "sim/local_http_server.h"
 #include "sim/web_login_world.h"
 #include "ui/qt_seams.h"
+#include "ui/qt_translation.h"
 #include "ui/tab_sheet.h"
 
 namespace {
@@ -48,6 +49,7 @@ void settle() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    LoadQtChineseTranslation();
     const std::filesystem::path out =
         std::filesystem::absolute(argc > 1 ? argv[1] : KUVO_SCREENSHOT_DIR);
     // The page writes its log and the settings beside itself.

@@ -1,0 +1,18 @@
+#include "ui/qt_translation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+bool LoadQtChineseTranslation() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return false;
+    // Goes with the application it is installed in.
+    auto* translation = new QTranslator(application);
+    if (!translation->load(QStringLiteral("qtbase_zh_CN"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translation;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translation);
+}

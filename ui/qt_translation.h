@@ -1,0 +1,8 @@
+#pragma once
+
+// Qt's own texts (context menus of scroll bars, edit boxes and text views,
+// standard buttons) in Chinese, from the Chinese translation that Qt ships
+// (qtbase_zh_CN.qm in Qt's translations folder). Call once, after the
+// application object exists. False, and Qt keeps its English texts, when the
+// file is missing or unreadable.
+bool LoadQtChineseTranslation();
