@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
+
+#include "platform/child_program.h"
 
 namespace {
 
@@ -106,32 +110,30 @@ bool ProgramWebPageOpener::openWebPage(const std::string& url, Failed failed) {
 }
 
 void ProgramWebPageOpener::run(const QString& program, const QString& address, Failed failed) {
-    auto* process = new QProcess(&started_);
-    // The browser may outlive the program and write as it likes: it gets
-    // the program's own output and no pipe of ours.
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    const auto ended = [process, failed = std::move(failed)](bool succeeded) {
-        process->deleteLater();
-        if (!succeeded && failed) failed();
-    };
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [ended](QProcess::ProcessError error) {
-                         // Any other error comes with a `finished`.
-                         if (error == QProcess::FailedToStart) ended(false);
+    std::shared_ptr<ChildProgram> started =
+        ChildProgram::Start(program.toStdString(), {address.toStdString()});
+    if (!started) {
+        if (failed) QMetaObject::invokeMethod(&started_, failed, Qt::QueuedConnection);
+        return;
+    }
+    if (started->endDescriptor() < 0) return;
+    // The watch owns the program's handle: both go when it ends or when the
+    // opener goes, and the program runs on.
+    auto* watch = new QSocketNotifier(started->endDescriptor(), QSocketNotifier::Read, &started_);
+    QObject::connect(watch, &QSocketNotifier::activated, watch,
+                     [watch, started, failed = std::move(failed)] {
+                         const std::optional<bool> succeeded = started->Ended();
+                         if (!succeeded) return;
+                         watch->setEnabled(false);
+                         watch->deleteLater();
+                         if (!*succeeded && failed) failed();
                      });
-    QObject::connect(process, &QProcess::finished, process,
-                     [ended](int exitCode, QProcess::ExitStatus status) {
-                         ended(status == QProcess::NormalExit && exitCode == 0);
-                     });
-    process->start(program, {address});
 }
 
 bool ProgramWebPageOpener::Busy() const {
-    const QList<QProcess*> started = started_.findChildren<QProcess*>();
-    return std::any_of(started.begin(), started.end(), [](const QProcess* process) {
-        return process->state() != QProcess::NotRunning;
-    });
+    const QList<QSocketNotifier*> watches = started_.findChildren<QSocketNotifier*>();
+    return std::any_of(watches.begin(), watches.end(),
+                       [](const QSocketNotifier* watch) { return watch->isEnabled(); });
 }
 
 WebPageOpener& desktopWebPageOpener() {

@@ -31,8 +31,8 @@ class QtMessageBox : public MessageBoxSeam {
 // Nothing waits for the program, which may run as long as the browser it
 // starts: its end is learnt on the user-interface thread, and it failed
 // when it could not start, exited with a status other than 0 or was killed.
-// A program still running when the opener goes is killed; the browser it
-// started stays.
+// The program belongs to the desktop: one still running when the opener
+// goes runs on, and nothing waits for it.
 class ProgramWebPageOpener : public WebPageOpener {
   public:
     explicit ProgramWebPageOpener(std::string program);
@@ -46,8 +46,8 @@ class ProgramWebPageOpener : public WebPageOpener {
     void run(const QString& program, const QString& address, Failed failed);
 
     std::string program_;
-    // The parent of the programs started; it lives on the user-interface
-    // thread.
+    // The parent of the watches on the programs started; it lives on the
+    // user-interface thread.
     QObject started_;
     // Goes before `started_`: what it still holds starts nothing.
     UiThreadQueue requests_;

@@ -506,6 +506,34 @@ TEST(ProgramWebPageOpener, TellsOfAProgramThatFailsAndOfNoOtherOnTheWindowsThrea
     }
 }
 
+// One that cannot be run at all (its interpreter is missing) fails too,
+// told afterwards on the window's thread as any other failure.
+TEST(ProgramWebPageOpener, TellsOfAProgramThatCannotStart) {
+    TempDir dir;
+    const std::filesystem::path opener = dir / "opener";
+    std::ofstream(opener) << "#!/no/such/shell\nexit 0\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ProgramWebPageOpener broken(opener.string());
+    QThread* toldOn = nullptr;
+    ASSERT_TRUE(broken.openWebPage("http://game.test/", [&] { toldOn = QThread::currentThread(); }));
+    EXPECT_EQ(toldOn, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldOn != nullptr; }, 5000));
+    EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+}
+
+// The program belongs to the desktop: it runs on when the opener goes (the
+// program ends), and nothing waits for it.
+TEST(ProgramWebPageOpener, AProgramStillRunningWhenTheOpenerGoesRunsOn) {
+    TempDir dir;
+    auto opener = std::make_unique<ProgramWebPageOpener>(
+        writeOpener(dir, "opener", "sleep 0.5; touch \"$(dirname \"$0\")/done\""));
+    ASSERT_TRUE(opener->openWebPage("http://game.test/", [] { ADD_FAILURE(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "arguments"); }, 5000));
+    EXPECT_TRUE(opener->Busy());
+    opener.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "done"); }, 5000));
+}
+
 TEST(ProgramWebPageOpener, ACallFromAnotherThreadStartsTheProgramOnTheWindowsThread) {
     TempDir dir;
     ProgramWebPageOpener opener(writeOpener(dir, "opener", "exit 4"));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include "platform/atomic_file.h"
+#include "platform/child_program.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
@@ -416,6 +420,68 @@ TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {
     EXPECT_FALSE(verifySignature(stranger.publicKeyHex, archive, signature));
     EXPECT_FALSE(verifySignature("", archive, signature));
     EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive, signature.substr(1)));
+}
+
+// Waits for the program's end through its descriptor, at most five seconds.
+std::optional<bool> endOf(ChildProgram& program) {
+    pollfd watch{program.endDescriptor(), POLLIN, 0};
+    if (poll(&watch, 1, 5000) != 1) return std::nullopt;
+    return program.Ended();
+}
+
+TEST(ChildProgram, TellsHowItEndedThroughItsDescriptor) {
+    const struct {
+        const char* script;
+        bool succeeded;
+    } cases[] = {
+        {"exit 0", true},
+        {"exit 3", false},
+        {"kill -9 $$", false},
+        // Its input is not ours, and none of our signal settings reach it
+        // (a shell cannot undo a signal ignored when it started).
+        {"read line || exit 0; exit 5", true},
+        {"kill -PIPE $$; exit 0", false},
+    };
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::unique_ptr<ChildProgram> program = ChildProgram::Start("/bin/sh", {"-c", c.script});
+        ASSERT_NE(program, nullptr);
+        ASSERT_GE(program->endDescriptor(), 0);
+        EXPECT_EQ(endOf(*program), c.succeeded);
+        EXPECT_EQ(program->Ended(), c.succeeded);
+    }
+    sigaction(SIGPIPE, &before, nullptr);
+}
+
+TEST(ChildProgram, OneThatCannotRunIsNotStarted) {
+    TempDir dir;
+    const std::filesystem::path badInterpreter = dir / "opener";
+    std::ofstream(badInterpreter) << "#!/no/such/shell\nexit 0\n";
+    std::filesystem::permissions(badInterpreter, std::filesystem::perms::owner_all);
+    for (const std::string& path : {(dir / "missing").string(), badInterpreter.string()})
+        EXPECT_EQ(ChildProgram::Start(path, {}), nullptr) << path;
+}
+
+// Our handle goes, the program runs on in a session of its own.
+TEST(ChildProgram, OutlivesItsHandle) {
+    TempDir dir;
+    const std::filesystem::path done = dir / "done";
+    std::unique_ptr<ChildProgram> program =
+        ChildProgram::Start("/bin/sh", {"-c", "sleep 0.3; echo $$ > \"$1\"", "sh", done.string()});
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(program->Ended().has_value());
+    program.reset();
+    std::string pid;
+    for (int i = 0; i < 100 && pid.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream(done) >> pid;
+    }
+    ASSERT_FALSE(pid.empty());
+    EXPECT_EQ(getsid(std::stoi(pid)), std::stoi(pid));
 }
 
 }  // namespace
