@@ -12,7 +12,7 @@
 
 #include "automation/reply_list.h"
 #include "records/fwd.h"
-#include "transport/friend_entry.h"
+#include "wire/friend_entry.h"
 
 // The worker's picture of one account. Texts are UTF-8 (names as the game
 // sends them); code page 936 is used only where the program writes files.

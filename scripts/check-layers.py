@@ -3,12 +3,19 @@
 
 Every library of the program has a top-level folder of its own. A folder may
 include its own headers and those of the folders it builds on, directly or
-through others (USES below, which follows the libraries' link order); nothing
-else, and the folders' graph must have no cycle. The local world (sim/) stands
-beside the program: it builds on the protocol and the platform, and nothing of
-the program uses it. Tests, tools, benchmarks and fuzz targets sit on top of
-everything. Run from anywhere: `scripts/check-layers.py`.
+through others (USES below: every edge is a link of the libraries, see each
+folder's CMakeLists.txt); nothing else, and the folders' graph must have no
+cycle. Both `#include "folder/..."` and `#include <folder/...>` are read, as
+the source root is on every library's public include path; angle-bracket
+includes of other folders (Qt, POCO, the standard library, the system) are
+not our business. The local world (sim/) stands beside the program: it builds
+on the protocol and the platform, and nothing of the program uses it. Tests,
+tools, benchmarks and fuzz targets sit on top of everything.
+
+Run from anywhere: `scripts/check-layers.py` checks the project's tree,
+`scripts/check-layers.py --root DIR` another one laid out the same way.
 """
+import argparse
 import pathlib
 import re
 import sys
@@ -21,8 +28,8 @@ USES = {
     "protocol": ["records"],
     "http": ["platform"],
     "transport": ["http", "protocol"],
-    "services": ["transport"],
-    "automation": ["services"],
+    "services": ["http", "wire"],
+    "automation": ["services", "transport"],
     "ui": ["platform"],
     "gui": ["ui", "automation"],
     "app": ["gui"],
@@ -30,8 +37,8 @@ USES = {
 }
 ON_TOP = ["tests", "tools", "bench", "fuzz"]
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+PROJECT_ROOT = pathlib.Path(__file__).resolve().parent.parent
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*("([^"]+)"|<([^>]+)>)', re.MULTILINE)
 
 
 def reachable(folder, path=()):
@@ -49,11 +56,15 @@ def folder_of(path):
     return top if top in USES or top in ON_TOP else None
 
 
-def main():
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", type=pathlib.Path, default=PROJECT_ROOT,
+                        help="the tree to check (default: this project's)")
+    root = parser.parse_args(argv).root.resolve()
     may_include = {folder: reachable(folder) for folder in USES}
     problems = []
-    for path in sorted(ROOT.rglob("*")):
-        relative = path.relative_to(ROOT).as_posix()
+    for path in sorted(root.rglob("*")):
+        relative = path.relative_to(root).as_posix()
         if path.suffix not in (".h", ".cpp") or relative.startswith(("build/", ".")):
             continue
         source_folder = folder_of(relative)
@@ -61,13 +72,15 @@ def main():
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
-            header = match.group(1)
-            header_folder = folder_of(header)
-            if header_folder is None and "/" not in header:
+            written, quoted, angled = match.groups()
+            header_folder = folder_of(quoted or angled)
+            if angled is not None and header_folder is None:
+                continue  # Qt, POCO, the standard library, the system
+            if quoted is not None and header_folder is None and "/" not in quoted:
                 continue  # a generated header or one beside its includer
             if header_folder not in may_include[source_folder]:
-                line = text.count("\n", 0, match.start()) + 1
-                problems.append(f"{relative}:{line}: {source_folder} may not include {header}")
+                line = text.count("\n", 0, match.start(1)) + 1
+                problems.append(f"{relative}:{line}: {source_folder} may not include {written}")
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:

@@ -2,7 +2,7 @@
 
 #include <Poco/Random.h>
 
-#include "transport/friend_entry.h"
+#include "wire/friend_entry.h"
 
 std::string FormatDuration(std::int64_t seconds) {
     const std::int64_t hours = seconds / 60 / 60;

@@ -9,7 +9,7 @@
 #include "http/http_client.h"
 #include "platform/installation_settings.h"
 #include "protocol/package_codec.h"
-#include "transport/friend_entry.h"
+#include "wire/friend_entry.h"
 
 struct PrivateRoomStatePart4Item;
 struct ResTables;

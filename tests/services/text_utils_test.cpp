@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_clock.h"
-#include "transport/friend_entry.h"
+#include "wire/friend_entry.h"
 
 namespace {
 
