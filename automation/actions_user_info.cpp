@@ -144,9 +144,10 @@ void QueueBarAndStoreTasks(const ActionContext& c, const Cmd2Op2Part6& bar) {
         std::find_if(c.state.wineStore.begin(), c.state.wineStore.end(),
                      [](const WineStoreEntry& w) { return w.upgradeSeconds > 0; });
     if (upgrading != c.state.wineStore.end()) {
+        const std::uint32_t wait = ServerWait(upgrading->upgradeSeconds);
         c.Log(Poco::format("正在升级【%s】库存，%s后完成", WineName(c, upgrading->wineId),
-                           FormatDuration(upgrading->upgradeSeconds)));
-        upgrading->upgradeDueTick = c.tasks.DueTick(ServerWait(upgrading->upgradeSeconds), true);
+                           FormatDuration(wait)));
+        upgrading->upgradeDueTick = c.tasks.DueTick(wait, true);
         c.tasks.AddTask({ActionId::UpgradeStock, 0, upgrading->upgradeDueTick, 0});
     } else {
         c.tasks.AddTask({ActionId::UpgradeStock, 0, c.tasks.DueTick(8, true), 0});

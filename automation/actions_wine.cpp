@@ -94,13 +94,15 @@ void UpgradeStock(const ActionContext& c) {
     c.state.player.money = result->cash;
     c.state.player.gold = result->gold;
     const std::uint32_t seconds = result->secondsLeft;
+    // The log names the wait as held, the one the next look comes after.
+    const std::uint32_t wait = ServerWait(seconds);
     // One upgrade at a time: the next look comes when this one ends.
-    wine->upgradeDueTick = c.tasks.DueTick(ServerWait(seconds), true);
+    wine->upgradeDueTick = c.tasks.DueTick(wait, true);
     wine->upgradeSeconds = seconds;
     wine->boxes += 1;
     SetBoxValues(c, *wine);
     c.tasks.AddTask({ActionId::UpgradeStock, 0, wine->upgradeDueTick, 0});
-    c.Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name, FormatDuration(seconds)));
+    c.Log(Poco::format("正在升级【%s】库存，%s后结束", wine->name, FormatDuration(wait)));
 }
 
 void MixWine(const ActionContext& c) {
@@ -139,18 +141,18 @@ void MixWine(const ActionContext& c) {
     if (!result || !result->mixing || !result->wineStore) return;
     const Cmd2Op2Part6& bar = *result->mixing;
     c.state.player.mixingSlotsUsed = bar.mixingCount;
-    const std::uint32_t seconds = bar.secondsLeft;
+    const std::uint32_t wait = ServerWait(bar.secondsLeft);
     std::string line = "正在调制 ";
     const std::size_t shown = std::min<std::size_t>(bar.mixingCount, bar.mixingIds.size());
     for (std::size_t i = 0; i < shown; ++i)
         line += Poco::format("【%s】", WineName(c, bar.mixingIds[i]));
-    line += Poco::format("，%s后结束", FormatDuration(seconds));
+    line += Poco::format("，%s后结束", FormatDuration(wait));
     c.Log(line);
     LoadWineStore(c, *result->wineStore);
     c.state.SetMixingRecords(reply, bar);
     // The next run, due when this mix ends, finds every slot free.
     c.state.player.mixingSlotsUsed = 0;
-    c.tasks.AddTask({ActionId::MixWine, 0, c.tasks.DueTick(ServerWait(seconds), true), 0});
+    c.tasks.AddTask({ActionId::MixWine, 0, c.tasks.DueTick(wait, true), 0});
     c.state.counters.AddWines(1);
 }
 

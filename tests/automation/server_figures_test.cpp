@@ -13,15 +13,15 @@ namespace {
 
 constexpr std::uint32_t kJitterMs = 777;
 constexpr std::int64_t kNow = 1'700'000'000;
-// The farthest the world's clock reaches from kNow: 2,594,967,295 s.
-constexpr const char* kToTheEndOfTime = " 720824 小时 14 分 55 秒 ";
+// kLongestServerWait as the log prints it.
+constexpr const char* kHeldWait = " 720 小时 ";
 constexpr std::uint32_t kLast = UINT32_MAX;
 constexpr auto kNowOnTheWire = static_cast<std::uint32_t>(kNow);
 
 // The server's figures taken through the actions that read them: a wait is
 // followed as the server names it, and only one that no game gives (up to
-// the far end of what the fields hold) is held to the bound; every duration
-// prints whole, no count wraps.
+// the far end of what the fields hold) is held to the bound, which is then
+// the wait the log names; no count wraps.
 class ServerFiguresTest : public ClubTest {
   protected:
     // A club of the world's account as `edit` leaves it, read by the worker,
@@ -36,7 +36,7 @@ class ServerFiguresTest : public ClubTest {
     }
 };
 
-TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) {
+TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndTheLogNamesTheWait) {
     struct Case {
         const char* name;
         std::function<void(sim::GameAccount&)> edit;
@@ -68,7 +68,7 @@ TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) 
         {"a stock upgrade to the end of time, read with the account",
          [](sim::GameAccount& a) { a.wines[0].upgradeEndsAt = kLast; }, userInfo,
          ActionId::UpgradeStock, 0, kLongestServerWait,
-         std::string("正在升级【啤酒】库存，") + kToTheEndOfTime + "后完成"},
+         std::string("正在升级【啤酒】库存，") + kHeldWait + "后完成"},
         {"a mix to the end of time, read with the account",
          [](sim::GameAccount& a) {
              a.mixing = {1, 2};
@@ -95,7 +95,7 @@ TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) 
          300, "体力已满，5分钟后再查看体力变化"},
         {"a stock upgrade of 2^32 - 1 s", [](sim::GameAccount& a) { a.stockUpgradeTime = kLast; },
          [](AccountWorker& w) { actions::UpgradeStock(w.Context()); }, ActionId::UpgradeStock, 0,
-         kLongestServerWait, "正在升级【啤酒】库存， 1193046 小时 28 分 15 秒 后结束",
+         kLongestServerWait, std::string("正在升级【啤酒】库存，") + kHeldWait + "后结束",
          [](const AccountState& state, const ScheduledTask& next) {
              // The wine stays out of reach until the next look.
              EXPECT_EQ(state.wineStore[0].upgradeSeconds, kLast);
@@ -103,8 +103,7 @@ TEST_F(ServerFiguresTest, WaitsFollowTheServerUpToTheBoundAndFiguresPrintWhole) 
          }},
         {"a mix of 2^32 - 1 s", [](sim::GameAccount& a) { a.mixingTime = kLast; },
          [](AccountWorker& w) { actions::MixWine(w.Context()); }, ActionId::MixWine, 0,
-         kLongestServerWait,
-         std::string("正在调制 【啤酒】【红酒】，") + kToTheEndOfTime + "后结束"},
+         kLongestServerWait, std::string("正在调制 【啤酒】【红酒】，") + kHeldWait + "后结束"},
         {"a collection wait of 2^32 - 1 s", [](sim::GameAccount& a) { a.collectInterval = kLast; },
          [](AccountWorker& w) { actions::CollectMoney(w.Context(), 1); }, ActionId::CollectMoney, 1,
          kLongestServerWait, "收钱成功，目前有 50300 钞票，79 体力。2592000 秒后重新查看。"},
