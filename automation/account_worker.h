@@ -114,7 +114,9 @@ class AccountWorker final : public TaskScheduler, public AccountHost {
     // Connects the party client to the room login service, logs in and
     // starts the party thread, once any previous party thread has ended;
     // nothing while the account is stopped, after a restart that came
-    // since the running task was taken, or once the worker is stopping.
+    // since the running task was taken, or once the worker is stopping. A
+    // session that throws closes its connection and logs why, unless a stop
+    // cut it short; the next start runs a new one.
     void StartParty() override;
     std::string Relogin() override;
     void AdoptLogin(const std::string& qqText, const std::string& skey) override;

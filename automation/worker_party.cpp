@@ -1,6 +1,7 @@
 // The worker's side of the party client: who starts the party thread.
 #include "automation/account_worker.h"
 #include "automation/party_client.h"
+#include "platform/exception_text.h"
 
 namespace {
 
@@ -31,7 +32,14 @@ void AccountWorker::StartParty() {
     partyClient_->SetPlayerState(&partyPlayer_);
     partyThread_.start(
         [this](const StopSignal&) {
-            partyClient_->Run();
+            try {
+                partyClient_->Run();
+            } catch (...) {
+                const std::string error = CurrentExceptionText();
+                partyClient_->Close();
+                // Cut short by a stop, it is no failure of the party.
+                if (partyClient_->IsStopped() == 0) Log("派对出错，已停止参加派对：" + error);
+            }
             return 0;
         },
         kPartyStackBytes);

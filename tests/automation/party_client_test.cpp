@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -48,6 +49,7 @@ constexpr int kAcceptFriend = 4;
 constexpr const char* kLeft = "离开了派对。";
 constexpr const char* kJoined = "加入了派对";
 constexpr const char* kNoParty = "所有派对都没有需要的酒，等待 5 分钟后刷新...";
+constexpr const char* kPartyFailed = "派对出错，已停止参加派对：";
 
 // Draws a value the test chooses; read from the party thread.
 class SettableRandom : public RandomSource {
@@ -962,6 +964,59 @@ TEST_F(PartyTest, StoppingTheRunStateOrRestartingAsksThePartyThreadToEnd) {
     EXPECT_TRUE(waitFor([&] { return rooms.logins() == logins + 1; }));
     w.Restart();
     EXPECT_EQ(w.partyClient().IsStopped(), 1u);
+}
+
+TEST_F(PartyTest, APartyThreadThatThrowsLogsWhyOnceAndTheNextStartJoinsAgain) {
+    // The page runs out of memory on the first join line, which the party
+    // thread writes.
+    auto thrown = std::make_shared<std::atomic<bool>>(false);
+    view.afterEachLog([this, thrown] {
+        if (view.count(kJoined) == 1 && !thrown->exchange(true)) throw std::bad_alloc();
+    });
+    AccountWorker& w = makeWorker();
+    w.StartParty();
+    ASSERT_TRUE(waitForLog(std::string(kPartyFailed) + "std::bad_alloc"));
+
+    w.StartParty();
+    ASSERT_TRUE(waitFor([&] { return view.count(kJoined) == 2; }));
+    w.Stop();
+    view.afterEachLog(nullptr);
+    EXPECT_EQ(logsStartingWith(kPartyFailed), 1u);
+    EXPECT_EQ(joinsOf(701), 2u);
+}
+
+TEST_F(PartyTest, APartyThatThrowsWhileAStopEndsItLogsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(AccountWorker&)> stop;
+    };
+    const Case cases[] = {
+        {"the account is stopped",
+         [](AccountWorker& w) { w.SetRunState(AccountWorker::kStopped); }},
+        {"the worker stops (log-off)", [](AccountWorker& w) { w.Stop(); }},
+    };
+    // The join answer never comes whole: the session waits in the party
+    // until the stop, then writes its departure, which throws.
+    timeouts.receive = 60s;
+    rooms.setPartyFault(Fault::StalledMidFrame);
+    view.afterEachLog([this] {
+        const std::vector<std::string> logs = view.logs();
+        if (logs.back() == kLeft) throw std::bad_alloc();
+    });
+    std::size_t joins = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.clearLogs();
+        AccountWorker& w = makeWorker();
+        w.StartParty();
+        ASSERT_TRUE(waitFor([&] { return joinsOf(701) == joins + 1; }));
+        ++joins;
+        c.stop(w);
+        ASSERT_TRUE(waitForLog(kLeft));
+        w.Stop();
+        EXPECT_EQ(logsStartingWith(kPartyFailed), 0u) << view.logs().back();
+    }
+    view.afterEachLog(nullptr);
 }
 
 }  // namespace
