@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -15,6 +17,10 @@
 #include "platform/child_program.h"
 
 namespace {
+
+// The room a title bar takes besides its caption: the window's icon, its
+// buttons and their margins.
+constexpr int kTitleBarChrome = 160;
 
 bool onUserInterfaceThread() {
     return QCoreApplication::instance() &&
@@ -50,6 +56,16 @@ void fillBox(QMessageBox& box, const std::string& caption, const std::string& te
     };
     for (const auto& [button, label] : texts)
         if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(label));
+    // A window manager puts the caption in a title bar beside the window's
+    // icon and buttons, often in a larger font: a box as narrow as a short
+    // text ("QQ号码太长") would show it cut to "··". Last, as the box lays
+    // itself out anew when its contents change.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth =
+            2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarChrome;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 MessageBoxAnswer answerOf(int button) {

@@ -588,6 +588,15 @@ TEST(QtMessageBox, AnotherThreadIsNeverHeld) {
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();
     QCoreApplication::processEvents();
+
+    // However short its text, a box leaves its title bar room for the
+    // caption beside the window's icon and buttons.
+    std::thread([&] { boxes.show("温馨提示", "QQ号码太长", MessageBoxButtons::Ok); }).join();
+    QTRY_VERIFY(shownBox() != nullptr);
+    box = shownBox();
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance("温馨提示") + 150);
+    box->close();
+    QCoreApplication::processEvents();
     EXPECT_EQ(shownBox(), nullptr);
 }
 
