@@ -4,15 +4,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-bool LoadQtChineseTranslation() {
+void LoadQtChineseTranslation() {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return false;
+    if (!application) return;
     // Goes with the application it is installed in.
     auto* translation = new QTranslator(application);
-    if (!translation->load(QStringLiteral("qtbase_zh_CN"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translation->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translation);
+    else
         delete translation;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translation);
 }
