@@ -32,11 +32,21 @@ struct SpawnSetup {
 
 }  // namespace
 
+int ChildProgram::OpenProcessDescriptor(pid_t pid) {
+    // (The C library's own pidfd_open cannot be linked from C++ here.)
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
 std::unique_ptr<ChildProgram> ChildProgram::Start(const std::string& path,
-                                                  const std::vector<std::string>& arguments) {
+                                                  const std::vector<std::string>& arguments,
+                                                  EndDescriptorOpener openEndDescriptor) {
     SpawnSetup setup;
+    // Input from /dev/null, our output and error, and no other descriptor of
+    // ours: a browser it starts would otherwise hold our sockets and logs
+    // open for as long as it runs.
     if (posix_spawn_file_actions_addopen(&setup.files, STDIN_FILENO, "/dev/null", O_RDONLY, 0) !=
-        0)
+            0 ||
+        posix_spawn_file_actions_addclosefrom_np(&setup.files, STDERR_FILENO + 1) != 0)
         return nullptr;
     // Our blocked and ignored signals are no business of the program's.
     sigset_t none;
@@ -61,9 +71,7 @@ std::unique_ptr<ChildProgram> ChildProgram::Start(const std::string& path,
     if (posix_spawn(&pid, path.c_str(), &setup.files, &setup.attributes, argv.data(), environ) != 0)
         return nullptr;
     // Unreaped, the process stays ours to open even if it ended already.
-    // (The C library's own pidfd_open cannot be linked from C++ here.)
-    const auto endDescriptor = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    return std::unique_ptr<ChildProgram>(new ChildProgram(pid, endDescriptor));
+    return std::unique_ptr<ChildProgram>(new ChildProgram(pid, openEndDescriptor(pid)));
 }
 
 ChildProgram::~ChildProgram() {

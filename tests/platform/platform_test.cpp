@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/child_program.h"
@@ -446,6 +451,14 @@ TEST(ChildProgram, TellsHowItEndedThroughItsDescriptor) {
     struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &before);
+    // Our input holds a line for whoever reads it.
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    ASSERT_EQ(write(lines[1], "line\n", 5), 5);
+    close(lines[1]);
+    const int ourInput = dup(STDIN_FILENO);
+    dup2(lines[0], STDIN_FILENO);
+    close(lines[0]);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         std::unique_ptr<ChildProgram> program = ChildProgram::Start("/bin/sh", {"-c", c.script});
@@ -454,7 +467,38 @@ TEST(ChildProgram, TellsHowItEndedThroughItsDescriptor) {
         EXPECT_EQ(endOf(*program), c.succeeded);
         EXPECT_EQ(program->Ended(), c.succeeded);
     }
+    dup2(ourInput, STDIN_FILENO);
+    close(ourInput);
     sigaction(SIGPIPE, &before, nullptr);
+}
+
+// A file and a socket of ours, open across exec, stay ours: the program has
+// its input, our output and error, nothing else. Without a descriptor to
+// watch, its end is still learnt by asking.
+TEST(ChildProgram, HoldsOnlyItsInputOutputAndError) {
+    TempDir dir;
+    const int file = open((dir / "ours").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(socket, 0);
+    // The program lists its descriptors; 3 is the folder it reads them from.
+    const std::filesystem::path listed = dir / "listed";
+    std::unique_ptr<ChildProgram> program = ChildProgram::Start(
+        "/bin/sh", {"-c", "exec ls /proc/self/fd > \"$1\"", "sh", listed.string()},
+        [](pid_t) { return -1; });
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->endDescriptor(), -1);
+    std::optional<bool> ended;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = program->Ended();
+    }
+    EXPECT_EQ(ended, true);
+    std::ifstream in(listed);
+    std::vector<std::string> descriptors{std::istream_iterator<std::string>(in), {}};
+    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2", "3"}));
+    close(file);
+    close(socket);
 }
 
 TEST(ChildProgram, OneThatCannotRunIsNotStarted) {
