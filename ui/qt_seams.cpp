@@ -10,17 +10,19 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
-
-#include "platform/child_program.h"
 
 namespace {
 
 // The room a title bar takes besides its caption: the window's icon, its
 // buttons and their margins.
 constexpr int kTitleBarChrome = 160;
+
+// How often a started program whose end cannot be watched is asked after.
+constexpr std::chrono::milliseconds kUnwatchedPollInterval{200};
 
 bool onUserInterfaceThread() {
     return QCoreApplication::instance() &&
@@ -102,7 +104,14 @@ MessageBoxAnswer QtMessageBox::show(const std::string& caption, const std::strin
     return MessageBoxAnswer::Ok;
 }
 
-ProgramWebPageOpener::ProgramWebPageOpener(std::string program) : program_(std::move(program)) {
+ProgramWebPageOpener::ProgramWebPageOpener(std::string program,
+                                           ChildProgram::EndDescriptorOpener openEndDescriptor)
+    : program_(std::move(program)),
+      openEndDescriptor_(openEndDescriptor),
+      unwatchedPoll_(new QTimer(&started_)) {
+    unwatchedPoll_->setInterval(kUnwatchedPollInterval);
+    QObject::connect(unwatchedPoll_, &QTimer::timeout, &started_, [this] { pollUnwatched(); });
+    // The timer goes along: it is a child.
     QCoreApplication* application = QCoreApplication::instance();
     if (application && started_.thread() != application->thread())
         started_.moveToThread(application->thread());
@@ -126,19 +135,24 @@ bool ProgramWebPageOpener::openWebPage(const std::string& url, Failed failed) {
 }
 
 void ProgramWebPageOpener::run(const QString& program, const QString& address, Failed failed) {
-    std::shared_ptr<ChildProgram> started =
-        ChildProgram::Start(program.toStdString(), {address.toStdString()});
+    std::unique_ptr<ChildProgram> started =
+        ChildProgram::Start(program.toStdString(), {address.toStdString()}, openEndDescriptor_);
     if (!started) {
         if (failed) QMetaObject::invokeMethod(&started_, failed, Qt::QueuedConnection);
         return;
     }
-    if (started->endDescriptor() < 0) return;
+    if (started->endDescriptor() < 0) {
+        unwatched_.push_back({std::move(started), std::move(failed)});
+        unwatchedPoll_->start();
+        return;
+    }
     // The watch owns the program's handle: both go when it ends or when the
     // opener goes, and the program runs on.
     auto* watch = new QSocketNotifier(started->endDescriptor(), QSocketNotifier::Read, &started_);
     QObject::connect(watch, &QSocketNotifier::activated, watch,
-                     [watch, started, failed = std::move(failed)] {
-                         const std::optional<bool> succeeded = started->Ended();
+                     [watch, program = std::shared_ptr<ChildProgram>(std::move(started)),
+                      failed = std::move(failed)] {
+                         const std::optional<bool> succeeded = program->Ended();
                          if (!succeeded) return;
                          watch->setEnabled(false);
                          watch->deleteLater();
@@ -146,9 +160,23 @@ void ProgramWebPageOpener::run(const QString& program, const QString& address, F
                      });
 }
 
+void ProgramWebPageOpener::pollUnwatched() {
+    // Out of the list before anyone is told: telling may show a box whose
+    // own event loop polls again or starts another program.
+    std::vector<Failed> failures;
+    std::erase_if(unwatched_, [&failures](Unwatched& started) {
+        const std::optional<bool> succeeded = started.program->Ended();
+        if (succeeded && !*succeeded && started.failed) failures.push_back(started.failed);
+        return succeeded.has_value();
+    });
+    if (unwatched_.empty()) unwatchedPoll_->stop();
+    for (const Failed& failed : failures) failed();
+}
+
 bool ProgramWebPageOpener::Busy() const {
     const QList<QSocketNotifier*> watches = started_.findChildren<QSocketNotifier*>();
-    return std::any_of(watches.begin(), watches.end(),
+    return !unwatched_.empty() ||
+           std::any_of(watches.begin(), watches.end(),
                        [](const QSocketNotifier* watch) { return watch->isEnabled(); });
 }
 

@@ -2,8 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/child_program.h"
 #include "platform/seams.h"
 #include "ui/ui_thread_queue.h"
 
@@ -35,7 +39,11 @@ class QtMessageBox : public MessageBoxSeam {
 // goes runs on, and nothing waits for it.
 class ProgramWebPageOpener : public WebPageOpener {
   public:
-    explicit ProgramWebPageOpener(std::string program);
+    // A program whose end cannot be watched through a descriptor (see
+    // `openEndDescriptor`) is asked after from time to time until it ends.
+    explicit ProgramWebPageOpener(
+        std::string program,
+        ChildProgram::EndDescriptorOpener openEndDescriptor = ChildProgram::OpenProcessDescriptor);
     ~ProgramWebPageOpener() override;
 
     bool openWebPage(const std::string& url, Failed failed) override;
@@ -43,12 +51,24 @@ class ProgramWebPageOpener : public WebPageOpener {
     bool Busy() const;
 
   private:
+    struct Unwatched {
+        std::unique_ptr<ChildProgram> program;
+        Failed failed;
+    };
+
     void run(const QString& program, const QString& address, Failed failed);
+    // Collects the unwatched programs that ended and tells of those that
+    // failed.
+    void pollUnwatched();
 
     std::string program_;
-    // The parent of the watches on the programs started; it lives on the
-    // user-interface thread.
+    ChildProgram::EndDescriptorOpener openEndDescriptor_;
+    // Started, but with no descriptor to watch. User-interface thread.
+    std::vector<Unwatched> unwatched_;
+    // The parent of the watches on the programs started and of the timer
+    // that polls the unwatched ones; it lives on the user-interface thread.
     QObject started_;
+    QTimer* unwatchedPoll_;
     // Goes before `started_`: what it still holds starts nothing.
     UiThreadQueue requests_;
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -504,6 +505,41 @@ TEST(ProgramWebPageOpener, TellsOfAProgramThatFailsAndOfNoOtherOnTheWindowsThrea
         }
         EXPECT_EQ(fileText(dir / "arguments"), "1|" + url);
     }
+}
+
+// Where no process descriptor can be had (an old kernel, a sandbox, the
+// descriptor limit), every program is still collected and every failure
+// told. The address's last part is the exit status.
+TEST(ProgramWebPageOpener, WithoutAProcessDescriptorEveryEndIsCollectedAndEveryFailureTold) {
+    TempDir dir;
+    ProgramWebPageOpener opener(
+        writeOpener(dir, "opener",
+                    "touch \"$(dirname \"$0\")/pid.$$\"; sleep 0.2; exit \"${1##*/}\""),
+        [](pid_t) {
+            errno = ENOSYS;
+            return -1;
+        });
+    int failures = 0;
+    QThread* toldOn = nullptr;
+    for (const char* status : {"3", "0", "3", "4"})
+        ASSERT_TRUE(opener.openWebPage(std::string("http://game.test/") + status, [&] {
+            ++failures;
+            toldOn = QThread::currentThread();
+        }));
+    EXPECT_TRUE(opener.Busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Busy(); }, 5000));
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+    // Collected: not even a zombie answers any more.
+    int programs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pid.", 0) != 0) continue;
+        ++programs;
+        EXPECT_EQ(kill(std::stoi(name.substr(4)), 0), -1) << name;
+        EXPECT_EQ(errno, ESRCH) << name;
+    }
+    EXPECT_EQ(programs, 4);
 }
 
 // One that cannot be run at all (its interpreter is missing) fails too,
