@@ -720,6 +720,11 @@ std::size_t RoomWorld::refusedLogins() const {
     return state_->refusedLogins;
 }
 
+std::size_t RoomWorld::partyConnections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->guests.size();
+}
+
 std::vector<RoomWorld::Received> RoomWorld::received() const {
     std::lock_guard lock(state_->mutex);
     return {state_->received.begin(), state_->received.end()};

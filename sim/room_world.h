@@ -131,6 +131,9 @@ class RoomWorld {
     // Room logins whose frame carried a known account, and those refused.
     std::size_t logins() const;
     std::size_t refusedLogins() const;
+    // Connections the party server serves now; a quiet client's stays
+    // until the client closes it.
+    std::size_t partyConnections() const;
     // The latest room messages received, oldest first (at most
     // kRememberedMessages).
     std::vector<Received> received() const;

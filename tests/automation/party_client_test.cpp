@@ -976,6 +976,9 @@ TEST_F(PartyTest, APartyThreadThatThrowsLogsWhyOnceAndTheNextStartJoinsAgain) {
     AccountWorker& w = makeWorker();
     w.StartParty();
     ASSERT_TRUE(waitForLog(std::string(kPartyFailed) + "std::bad_alloc"));
+    // The failed thread closes the connection itself; the next start's
+    // connect would close it anyway.
+    ASSERT_TRUE(waitFor([&] { return rooms.partyConnections() == 0; }));
 
     w.StartParty();
     ASSERT_TRUE(waitFor([&] { return view.count(kJoined) == 2; }));
@@ -1015,6 +1018,8 @@ TEST_F(PartyTest, APartyThatThrowsWhileAStopEndsItLogsNothing) {
         ASSERT_TRUE(waitForLog(kLeft));
         w.Stop();
         EXPECT_EQ(logsStartingWith(kPartyFailed), 0u) << view.logs().back();
+        // Closed by the thread, not left for the worker's end.
+        EXPECT_TRUE(waitFor([&] { return rooms.partyConnections() == 0; }));
     }
     view.afterEachLog(nullptr);
 }
