@@ -17,6 +17,7 @@ Run from anywhere: `scripts/check-layers.py` checks the project's tree,
 """
 import argparse
 import pathlib
+import posixpath
 import re
 import sys
 
@@ -65,15 +66,16 @@ def main(argv=None):
     problems = []
     for path in sorted(root.rglob("*")):
         relative = path.relative_to(root).as_posix()
-        if path.suffix not in (".h", ".cpp") or relative.startswith(("build/", ".")):
+        if path.suffix not in (".h", ".cpp"):
             continue
         source_folder = folder_of(relative)
         if source_folder is None or source_folder in ON_TOP:
-            continue
+            continue  # build trees, dot folders, and what sits on top
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
             written, quoted, angled = match.groups()
-            header_folder = folder_of(quoted or angled)
+            # A header belongs where its path ends up: "wire/../gui/x.h" is gui's.
+            header_folder = folder_of(posixpath.normpath(quoted or angled))
             if angled is not None and header_folder is None:
                 continue  # Qt, POCO, the standard library, the system
             if quoted is not None and header_folder is None and "/" not in quoted:

@@ -33,6 +33,10 @@ class CheckLayers(unittest.TestCase):
                 "#include <string>",
             ]),
             "its own folder": ("wire/qq_number.cpp", ['#include "wire/qq_number.h"']),
+            "a path that climbs back into its own folder": ("wire/qq_number.cpp", [
+                '#include "automation/../wire/qq_number.h"',
+                "#include <gui/../wire/byte_order.h>",
+            ]),
             "folders below, directly and through others": ("services/text_utils.cpp", [
                 '#include "http/http_client.h"',
                 "#include <wire/friend_entry.h>",
@@ -68,19 +72,25 @@ class CheckLayers(unittest.TestCase):
                 '#include "transport/game_session.h"',
                 "#include <records/fwd.h>",
             ],
+            "records/frame.cpp": [
+                '#include "wire/../gui/x.h"',
+                "#include <wire/../automation/y.h>",
+            ],
             "sim/game_world.cpp": ["#include <tests/support/fake_clock.h>"],
             "ui/dialog.cpp": ['#include "ui/dialog.h"', '#include "gui/page_fetch.h"'],
         })
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stdout, "")
         self.assertEqual(run.stderr.splitlines(), [
+            "records/frame.cpp:1: records may not include \"wire/../gui/x.h\"",
+            "records/frame.cpp:2: records may not include <wire/../automation/y.h>",
             "services/text_utils.cpp:2: services may not include \"transport/game_session.h\"",
             "services/text_utils.cpp:3: services may not include <records/fwd.h>",
             "sim/game_world.cpp:1: sim may not include <tests/support/fake_clock.h>",
             "ui/dialog.cpp:2: ui may not include \"gui/page_fetch.h\"",
             "wire/macros.cpp:1: wire may not include <automation/action_id.h>",
             "wire/record.cpp:3: wire may not include \"automation/action_id.h\"",
-            "6 include(s) against the layers; see the developers' guide.",
+            "8 include(s) against the layers; see the developers' guide.",
         ])
 
 
