@@ -9,6 +9,7 @@
 #include "gui/main_window/kuvo_dlg.h"
 #include "gui/main_window/qq_manager.h"
 #include "platform/clock.h"
+#include "platform/exit_ends_at_once.h"
 #include "platform/installation_settings.h"
 #include "services/game_config.h"
 #include "ui/dialog_runner.h"
@@ -55,6 +56,10 @@ bool CPalvaneApp::InitInstance() {
     // window into the tray would end that.
     QEventLoop loop;
     QObject::connect(&mainWindow, &QDialog::finished, &loop, &QEventLoop::quit);
+    // Qt ends the process itself, from inside the loop, when its display goes
+    // (the X server ends, a remote desktop is dropped): with the window and
+    // the accounts' threads still at work, such an end must destroy nothing.
+    const ExitEndsAtOnce displayLoss;
     loop.exec();
     return false;
 }

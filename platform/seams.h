@@ -32,7 +32,3 @@ class ProcessEnder {
     virtual ~ProcessEnder() = default;
     virtual void endProcess(int exitCode) = 0;
 };
-
-// Ends the process at once: no destructors run, so no thread is joined
-// on the way out.
-ProcessEnder& immediateProcessEnder();

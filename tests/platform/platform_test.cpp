@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -24,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "platform/exit_ends_at_once.h"
 #include "platform/installation_settings.h"
 #include "platform/reaper.h"
 #include "platform/signature.h"
@@ -425,6 +430,46 @@ TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {
     EXPECT_FALSE(verifySignature(stranger.publicKeyHex, archive, signature));
     EXPECT_FALSE(verifySignature("", archive, signature));
     EXPECT_FALSE(verifySignature(maker.publicKeyHex, archive, signature.substr(1)));
+}
+
+// A child process makes a static object that tells when it is destroyed,
+// writes unflushed output, and exits with 3 while a guard lives or after it
+// went; what it wrote to its output, and how it ended.
+std::pair<std::string, int> exitOfChild(bool guarded) {
+    int output[2];
+    if (pipe(output) != 0) return {};
+    // Nothing of ours buffered goes along into the child.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        struct TellsWhenDestroyed {
+            ~TellsWhenDestroyed() { std::fputs(" destroyed", stdout); }
+        };
+        static TellsWhenDestroyed made;
+        std::optional<ExitEndsAtOnce> guard(std::in_place);
+        if (!guarded) guard.reset();
+        std::fputs("written", stdout);
+        std::exit(3);
+    }
+    close(output[1]);
+    std::string written;
+    char buffer[64];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, got);
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {written, status};
+}
+
+TEST(ExitEndsAtOnce, WhileOneLivesExitDestroysNothingButKeepsItsStatusAndOutput) {
+    const auto [atOnce, atOnceStatus] = exitOfChild(true);
+    EXPECT_EQ(atOnce, "written");
+    EXPECT_TRUE(WIFEXITED(atOnceStatus) && WEXITSTATUS(atOnceStatus) == 3) << atOnceStatus;
+    const auto [usual, usualStatus] = exitOfChild(false);
+    EXPECT_EQ(usual, "written destroyed");
+    EXPECT_TRUE(WIFEXITED(usualStatus) && WEXITSTATUS(usualStatus) == 3) << usualStatus;
 }
 
 // Waits for the program's end through its descriptor, at most five seconds.
