@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>

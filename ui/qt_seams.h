@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,8 @@
 #include "platform/child_program.h"
 #include "platform/seams.h"
 #include "ui/ui_thread_queue.h"
+
+class QTimer;
 
 // The user-interface seams on the desktop.
 
