@@ -19,8 +19,7 @@ void endAtOnceWhileGuarded(int status, void*) {
 ExitEndsAtOnce::ExitEndsAtOnce() {
     // Exit handlers run newest first: registered once, with the first guard,
     // it runs before the destructors of everything made until then.
-    static const int registered = on_exit(endAtOnceWhileGuarded, nullptr);
-    static_cast<void>(registered);
+    [[maybe_unused]] static const int registered = on_exit(endAtOnceWhileGuarded, nullptr);
     ++guards;
 }
 
