@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program, logged in and at work on a display of its own, loses that
-display: it ends without a signal and what it wrote stays.
+display: it ends without a signal, runs no exit handler, and what it wrote
+stays; closed as a user closes it, it ends with 0 and runs them all.
 
     display_loss_test.py LOGGED_IN_PROGRAM GAMESIM
 """
@@ -18,6 +19,7 @@ PROGRAM, GAMESIM = (str(pathlib.Path(path).resolve()) for path in sys.argv[1:3])
 # Bounds for a loaded machine; nothing here is timed.
 START_BOUND = 120
 END_BOUND = 30
+STARTED = "开始扫描".encode("gb18030")
 
 
 def wait_until(condition, seconds, what):
@@ -76,7 +78,10 @@ class DisplayLoss(unittest.TestCase):
         self.assertTrue(number.isdigit(), "Xvfb gave no display")
         return display, number
 
-    def test_the_program_ends_without_a_signal_and_keeps_what_it_wrote(self):
+    def start_logged_in(self):
+        """The program on a display of its own, 10001 logged in and its
+        actions running on its worker: the display, the program, the
+        account's log so far and config.xml."""
         self.start_world()
         display, number = self.start_display()
         environment = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb",
@@ -84,36 +89,52 @@ class DisplayLoss(unittest.TestCase):
         with open(self.folder / "program.log", "wb") as sink:
             program = self.start([PROGRAM], cwd=self.folder, env=environment,
                                  stdout=sink, stderr=subprocess.STDOUT)
-
-        # Logged in, the account's actions running on its worker.
-        logs = self.folder / "logs"
-        started = "开始扫描".encode("gb18030")
-
-        def account_log():
-            files = list(logs.glob("10001_*.log")) if logs.is_dir() else []
-            return files[0].read_bytes() if files else b""
-
-        wait_until(lambda: started in account_log() or program.poll() is not None,
+        wait_until(lambda: STARTED in self.account_log() or program.poll() is not None,
                    START_BOUND, "10001 logged in and scanning")
-        self.assertIsNone(program.poll(), (self.folder / "program.log").read_text(errors="replace"))
+        self.assertIsNone(program.poll(), self.output())
         config = (self.folder / "config.xml").read_bytes()
-        written = account_log()
+        self.assertIn(b'<user id="10001"', config)
+        return display, program, self.account_log(), config
+
+    def account_log(self):
+        logs = self.folder / "logs"
+        files = list(logs.glob("10001_*.log")) if logs.is_dir() else []
+        return files[0].read_bytes() if files else b""
+
+    def output(self):
+        return (self.folder / "program.log").read_text(errors="replace")
+
+    def status_of(self, program):
+        try:
+            return program.wait(END_BOUND)
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running {END_BOUND} s after it was ended")
+
+    def test_the_program_ends_without_a_signal_or_handler_and_keeps_what_it_wrote(self):
+        display, program, written, config = self.start_logged_in()
 
         display.send_signal(signal.SIGTERM)
         display.wait()
-        try:
-            status = program.wait(END_BOUND)
-        except subprocess.TimeoutExpired:
-            self.fail(f"still running {END_BOUND} s after its display went")
+        status = self.status_of(program)
 
-        output = (self.folder / "program.log").read_text(errors="replace")
         # Qt's own status for a lost display; a signal would be negative.
-        self.assertEqual(status, 1, output)
+        self.assertEqual(status, 1, self.output())
+        # Registered during play, after everything the program made at start.
+        self.assertNotIn("exit handler ran", self.output())
         self.assertEqual((self.folder / "config.xml").read_bytes(), config)
-        self.assertIn(b'<user id="10001"', config)
-        kept = account_log()
+        kept = self.account_log()
         self.assertTrue(kept.startswith(written))
         self.assertTrue(kept.endswith(b"\n"), kept[-80:])
+
+    def test_closed_by_its_user_the_program_ends_with_0_and_runs_every_handler(self):
+        _, program, _, _ = self.start_logged_in()
+
+        (self.folder / "close").touch()
+        status = self.status_of(program)
+
+        self.assertEqual(status, 0, self.output())
+        self.assertIn("exit handler ran", self.output())
+        self.assertIn(b'<user id="10001"', (self.folder / "config.xml").read_bytes())
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -433,8 +434,11 @@ TEST(Signature, VerifiesOnlyTheSignedBytesUnderTheRightKey) {
 }
 
 // A child process makes a static object that tells when it is destroyed,
-// writes unflushed output, and exits with 3 while a guard lives or after it
-// went; what it wrote to its output, and how it ended.
+// then a guard, then a second such object and an exit handler that tells
+// when it runs; it writes unflushed output and exits with 3, while the guard
+// lives or after it went, calling exit() as a library loaded at run time
+// would, through the dynamic linker. What it wrote to its output, and how it
+// ended.
 std::pair<std::string, int> exitOfChild(bool guarded) {
     int output[2];
     if (pipe(output) != 0) return {};
@@ -444,13 +448,17 @@ std::pair<std::string, int> exitOfChild(bool guarded) {
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
         struct TellsWhenDestroyed {
-            ~TellsWhenDestroyed() { std::fputs(" destroyed", stdout); }
+            const char* name;
+            ~TellsWhenDestroyed() { std::fputs(name, stdout); }
         };
-        static TellsWhenDestroyed made;
+        static TellsWhenDestroyed madeBefore{" before"};
         std::optional<ExitEndsAtOnce> guard(std::in_place);
+        static TellsWhenDestroyed madeAfter{" after"};
+        std::atexit([] { std::fputs(" handler", stdout); });
         if (!guarded) guard.reset();
         std::fputs("written", stdout);
-        std::exit(3);
+        const auto libraryExit = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "exit"));
+        libraryExit(3);
     }
     close(output[1]);
     std::string written;
@@ -463,12 +471,13 @@ std::pair<std::string, int> exitOfChild(bool guarded) {
     return {written, status};
 }
 
-TEST(ExitEndsAtOnce, WhileOneLivesExitDestroysNothingButKeepsItsStatusAndOutput) {
+TEST(ExitEndsAtOnce, WhileOneLivesExitRunsNoHandlerButKeepsItsStatusAndOutput) {
     const auto [atOnce, atOnceStatus] = exitOfChild(true);
     EXPECT_EQ(atOnce, "written");
     EXPECT_TRUE(WIFEXITED(atOnceStatus) && WEXITSTATUS(atOnceStatus) == 3) << atOnceStatus;
+    // Without one, every handler runs, newest first.
     const auto [usual, usualStatus] = exitOfChild(false);
-    EXPECT_EQ(usual, "written destroyed");
+    EXPECT_EQ(usual, "written handler after before");
     EXPECT_TRUE(WIFEXITED(usualStatus) && WEXITSTATUS(usualStatus) == 3) << usualStatus;
 }
 
