@@ -162,16 +162,17 @@ void ProgramWebPageOpener::run(const QString& program, const QString& address, F
 }
 
 void ProgramWebPageOpener::pollUnwatched() {
-    // Out of the list before anyone is told: telling may show a box whose
-    // own event loop polls again or starts another program.
-    std::vector<Failed> failures;
-    std::erase_if(unwatched_, [&failures](Unwatched& started) {
+    std::erase_if(unwatched_, [this](Unwatched& started) {
         const std::optional<bool> succeeded = started.program->Ended();
-        if (succeeded && !*succeeded && started.failed) failures.push_back(started.failed);
+        // Told after this poll returns, each failure on its own: telling may
+        // show a modal box, and while this timer's slot runs Qt does not
+        // fire the timer again, so a box shown from here would hold back
+        // every later end and failure until it closed.
+        if (succeeded && !*succeeded && started.failed)
+            QMetaObject::invokeMethod(&started_, started.failed, Qt::QueuedConnection);
         return succeeded.has_value();
     });
     if (unwatched_.empty()) unwatchedPoll_->stop();
-    for (const Failed& failed : failures) failed();
 }
 
 bool ProgramWebPageOpener::Busy() const {

@@ -58,8 +58,8 @@ class ProgramWebPageOpener : public WebPageOpener {
     };
 
     void run(const QString& program, const QString& address, Failed failed);
-    // Collects the unwatched programs that ended and tells of those that
-    // failed.
+    // Collects the unwatched programs that ended; those that failed are told
+    // of from the event loop, once this returns.
     void pollUnwatched();
 
     std::string program_;

@@ -528,6 +528,8 @@ TEST(ProgramWebPageOpener, WithoutAProcessDescriptorEveryEndIsCollectedAndEveryF
         }));
     EXPECT_TRUE(opener.Busy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Busy(); }, 5000));
+    // Failures are told from the event loop, after the poll that found them.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(failures, 3);
     EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
     // Collected: not even a zombie answers any more.
@@ -540,6 +542,36 @@ TEST(ProgramWebPageOpener, WithoutAProcessDescriptorEveryEndIsCollectedAndEveryF
         EXPECT_EQ(errno, ESRCH) << name;
     }
     EXPECT_EQ(programs, 4);
+}
+
+// A failure told by a modal box holds back nothing: while the box's own loop
+// runs, a later program's failure is told and its program collected. The
+// address's last two parts are how long the program runs and its status.
+TEST(ProgramWebPageOpener, WithoutAProcessDescriptorAnOpenFailureBoxHoldsBackNoOtherEnd) {
+    TempDir dir;
+    ProgramWebPageOpener opener(
+        writeOpener(dir, "opener",
+                    "address=${1%/*}; echo $$ > \"$(dirname \"$0\")/pid.${address##*/}\"\n"
+                    "sleep \"${address##*/}\"; exit \"${1##*/}\""),
+        [](pid_t) {
+            errno = ENOSYS;
+            return -1;
+        });
+    bool secondTold = false;
+    bool secondToldInsideTheBox = false;
+    const auto secondCollected = [&] {
+        std::ifstream pidFile(dir / "pid.0.6");
+        pid_t pid = 0;
+        return pidFile >> pid && kill(pid, 0) == -1 && errno == ESRCH;
+    };
+    ASSERT_TRUE(opener.openWebPage("http://game.test/0/3", [&] {
+        // The box: a loop of its own, until the user closes it.
+        secondToldInsideTheBox =
+            QTest::qWaitFor([&] { return secondTold && secondCollected(); }, 5000);
+    }));
+    ASSERT_TRUE(opener.openWebPage("http://game.test/0.6/4", [&] { secondTold = true; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Busy(); }, 10000));
+    EXPECT_TRUE(secondToldInsideTheBox);
 }
 
 // One that cannot be run at all (its interpreter is missing) fails too,
