@@ -49,11 +49,11 @@ void handAtTheWindows() {
                 loggedIn = true;
             } else if (auto* box = qobject_cast<QMessageBox*>(window); box && closing) {
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-            } else if (auto* main = dynamic_cast<CKuvoDlg*>(window);
-                       main && loggedIn && !closing && QFile::exists("close")) {
+            } else if (auto* mainWindow = dynamic_cast<CKuvoDlg*>(window);
+                       mainWindow && loggedIn && !closing && QFile::exists("close")) {
                 // Posted: the question it asks holds its caller in a loop of
                 // its own, and this hand must go on to answer it.
-                QTimer::singleShot(0, main, [main] { main->close(); });
+                QTimer::singleShot(0, mainWindow, [mainWindow] { mainWindow->close(); });
                 closing = true;
             }
         }
