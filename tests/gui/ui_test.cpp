@@ -469,6 +469,12 @@ std::string writeOpener(const TempDir& dir, const std::string& name, const std::
     return script.string();
 }
 
+// Opens no end descriptor, as a kernel without process descriptors does.
+int noProcessDescriptor(pid_t) {
+    errno = ENOSYS;
+    return -1;
+}
+
 std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -515,10 +521,7 @@ TEST(ProgramWebPageOpener, WithoutAProcessDescriptorEveryEndIsCollectedAndEveryF
     ProgramWebPageOpener opener(
         writeOpener(dir, "opener",
                     "touch \"$(dirname \"$0\")/pid.$$\"; sleep 0.2; exit \"${1##*/}\""),
-        [](pid_t) {
-            errno = ENOSYS;
-            return -1;
-        });
+        noProcessDescriptor);
     int failures = 0;
     QThread* toldOn = nullptr;
     for (const char* status : {"3", "0", "3", "4"})
@@ -553,10 +556,7 @@ TEST(ProgramWebPageOpener, WithoutAProcessDescriptorAnOpenFailureBoxHoldsBackNoO
         writeOpener(dir, "opener",
                     "address=${1%/*}; echo $$ > \"$(dirname \"$0\")/pid.${address##*/}\"\n"
                     "sleep \"${address##*/}\"; exit \"${1##*/}\""),
-        [](pid_t) {
-            errno = ENOSYS;
-            return -1;
-        });
+        noProcessDescriptor);
     bool secondTold = false;
     bool secondToldInsideTheBox = false;
     const auto secondCollected = [&] {
